@@ -1,0 +1,26 @@
+#include "front/rescue_command.h"
+
+#include "pet/pet_image.h"
+#include "pet/stat_table.h"
+
+namespace front {
+
+void Button1Click(RescueServices& services) {
+  services.Report.Clear();
+  services.Chooser.SetInitialDir(AdoptedPetzFolder);
+  GetPetBack(services);
+}
+
+void GetPetBack(RescueServices& services) {
+  if (!services.Chooser.Execute()) return;
+  pet::LoadPet(services.Chooser.FileName());
+  services.Report.Append("old info");
+  pet::ShowStats(services.Report);
+  if (!pet::RedistributeNeglect()) return;
+  services.Report.Append("new info");
+  pet::ShowStats(services.Report);
+  if (services.FlushMessages) services.FlushMessages();
+  if (services.WriteBack) pet::SavePet(services.Chooser.FileName());
+}
+
+}  // namespace front

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "pet/report_sink.h"
+
+namespace front {
+
+// Where the pet lives when the game is installed in its usual place.
+inline constexpr char AdoptedPetzFolder[] = R"(C:\Petz\Petz5\Adopted Petz)";
+// The file-open dialog's one filter: description|pattern.
+inline constexpr char PetFileFilter[] = "pet files|*.pet";
+
+// The file-open dialog seen as a service.
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  virtual void SetInitialDir(const std::string& folder) = 0;
+  // Runs the dialog; true when a file was chosen, false when cancelled.
+  virtual bool Execute() = 0;
+  // The chosen file's full path.
+  virtual std::string FileName() const = 0;
+};
+
+// What the rescue command needs of the program that hosts it.
+struct RescueServices {
+  pet::ReportSink& Report;
+  FileChooser& Chooser;
+  // Lets pending window messages run, so the report is painted before the
+  // disk write starts.
+  std::function<void()> FlushMessages;
+  // False for a dry run: everything happens but the save.
+  bool WriteBack = true;
+};
+
+// The click on "Get runaway back": clears the report, points the dialog at
+// the adopted pets folder and runs GetPetBack. Failures propagate as
+// pet::PetFileError for the host to show.
+void Button1Click(RescueServices& services);
+
+// Lets the user choose a pet file, reports its stats and, when the pet is
+// neglected, rescues it, reports the stats again and writes the file back.
+void GetPetBack(RescueServices& services);
+
+}  // namespace front

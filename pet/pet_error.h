@@ -1,0 +1,31 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace pet {
+
+// A failure of the pet file services. It carries the operating system's error
+// code (code()) and a description that names the file and the problem
+// (what()), so that the error box and the command line can show it as it is.
+class PetFileError : public std::system_error {
+ public:
+  PetFileError(std::error_code code, const std::string& description);
+
+  const char* what() const noexcept override;
+
+ private:
+  // runtime_error keeps the text in a reference-counted buffer, so copying
+  // the exception while it unwinds cannot throw.
+  std::runtime_error description_;
+};
+
+// "PATH: cannot ACTION: <system text> (error N)", for a failed system call.
+PetFileError IoFailure(int error, std::string_view path, std::string_view action);
+
+// "PATH: PROBLEM", for a file the services refuse on their own judgement.
+PetFileError Refusal(std::errc code, std::string_view path, std::string_view problem);
+
+}  // namespace pet

@@ -1,0 +1,9 @@
+#include "pet/pet_image.h"
+
+namespace pet {
+
+Image PetImage;
+std::uint8_t Block[BlockSize];
+FileHandle PetFile;
+
+}  // namespace pet

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pet/file_handle.h"
+
+namespace pet {
+
+inline constexpr std::int32_t ImageCapacity = 2'000'000;
+inline constexpr std::int32_t BlockSize = 2000;
+
+// One pet file held in memory: the byte at file offset k lives at Data[k].
+// Positions from Size on are not part of the loaded pet.
+struct Image {
+  std::int32_t Size = 0;
+  std::uint8_t Data[ImageCapacity] = {};
+};
+
+// Process-wide storage reused by every load and save, so that no transfer
+// allocates. Only the rescue command uses them, one call at a time.
+extern Image PetImage;
+extern std::uint8_t Block[BlockSize];
+extern FileHandle PetFile;
+
+// Replaces PetImage with the pet file at path, read in BlockSize blocks.
+// Refuses anything that is not a regular file between the length of the stat
+// table and ImageCapacity bytes, and, for Access::ReadWrite, a file marked
+// read-only. Throws PetFileError.
+void LoadPet(const std::string& path, Access access = Access::ReadWrite);
+
+// Writes PetImage.Data[0, Size) to path. The bytes go to a new file beside
+// it, which replaces the pet file only once all of them are on disk, so a
+// failed save leaves the pet file exactly as it was. Throws PetFileError.
+void SavePet(const std::string& path);
+
+}  // namespace pet
