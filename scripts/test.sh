@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Pellorin and runs every test, installing what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+build=${PELLORIN_BUILD_DIR:-build}
+cmake -S . -B "$build" -DPELLORIN_WERROR=ON
+cmake --build "$build" -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
