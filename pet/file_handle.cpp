@@ -20,10 +20,14 @@ void FileHandle::OpenExisting(const std::string& path, Access access) {
   // O_NONBLOCK so that a pipe or device is refused instead of waited on.
   const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
   const int descriptor = ::open(path.c_str(), flags);
+  if (descriptor < 0 && errno == EISDIR) {
+    throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
+  }
   if (descriptor < 0) throw IoFailure(errno, path, "open the pet file");
   descriptor_ = descriptor;
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) throw IoFailure(errno, path, "read the pet file's status");
+  if (::fstat(descriptor_, &status) != 0)
+    throw IoFailure(errno, path, "read the pet file's status");
   if (S_ISDIR(status.st_mode)) {
     throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
   }

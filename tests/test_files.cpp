@@ -1,0 +1,79 @@
+#include "tests/test_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "pellorin-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may leave entries read-only; make them removable again.
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bytes MakePet(std::size_t size, const StatValues& stats) {
+  Bytes pet(size);
+  for (std::size_t i = 0; i < size; ++i) pet[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::size_t row = 0; row < stats.size(); ++row) {
+    const auto offset = static_cast<std::size_t>(pet::StatTable[row].Offset);
+    if (offset < size) pet[offset] = stats[row];
+  }
+  return pet;
+}
+
+StatValues StatsOf(const Bytes& pet) {
+  StatValues stats{};
+  for (std::size_t row = 0; row < stats.size(); ++row) {
+    stats[row] = pet.at(static_cast<std::size_t>(pet::StatTable[row].Offset));
+  }
+  return stats;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Fixture(const std::string& name) { return std::string(PELLORIN_FIXTURES) + "/" + name; }
+
+}  // namespace testing_support
