@@ -16,13 +16,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-class Lines : public pet::ReportSink {
- public:
-  void Clear() override { lines.clear(); }
-  void Append(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
 class ScriptedChooser : public front::FileChooser {
  public:
   void SetInitialDir(const std::string& folder) override { initialDir = folder; }
@@ -55,7 +48,7 @@ class RescueCommand : public testing::Test {
   }
 
   TempDir dir_;
-  Lines report_;
+  RecordedLines report_;
   ScriptedChooser chooser_;
   int flushes_ = 0;
   front::RescueServices services_{report_, chooser_, [this] { ++flushes_; }};

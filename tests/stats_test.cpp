@@ -95,16 +95,9 @@ TEST(StatLine, ShowsTheValueInPlainDecimalBeforeTheLabel) {
   EXPECT_EQ(pet::StatLine(255, " age"), "255 age");
 }
 
-class Lines : public pet::ReportSink {
- public:
-  void Clear() override { lines.clear(); }
-  void Append(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
 TEST(ShowStats, AppendsTheTwelveLineStatBlock) {
   PutStats({90, 100, 45, 3, 0, 0, 30, 70, 12});
-  Lines report;
+  testing_support::RecordedLines report;
   report.lines = {"old info"};
   pet::ShowStats(report);
   EXPECT_EQ(report.lines,

@@ -40,6 +40,14 @@ Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 std::string ReadText(const std::string& path);
 
+// A report that keeps its lines for the test to compare.
+class RecordedLines : public pet::ReportSink {
+ public:
+  void Clear() override { lines.clear(); }
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 // A file of the committed fixtures folder.
 std::string Fixture(const std::string& name);
 
