@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pet/fault_seam.h"
 #include "pet/pet_error.h"
 
 namespace pet {
@@ -54,9 +55,10 @@ std::string FileHandle::CreateUnique(const std::string& namePrefix,
   std::vector<char> name(namePrefix.begin(), namePrefix.end());
   for (char c : std::string_view("XXXXXX")) name.push_back(c);
   name.push_back('\0');
-  const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  const int descriptor =
+      RunStep(SaveStep::CreateTemporary, [&name] { return ::mkostemp(name.data(), O_CLOEXEC); });
   if (descriptor < 0) {
-    throw IoFailure(errno, displayPath, "create a temporary file beside the pet file");
+    throw IoFailure(errno, displayPath, "create a temporary file in the pet file's folder");
   }
   descriptor_ = descriptor;
   return std::string(name.data());
@@ -79,7 +81,8 @@ std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
 void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   ssize_t n;
   do {
-    n = ::write(descriptor_, buffer, static_cast<size_t>(count));
+    n = RunStep(SaveStep::WriteBlock,
+                [&] { return ::write(descriptor_, buffer, static_cast<size_t>(count)); });
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw IoFailure(errno, displayPath_, "write the pet file");
   if (n != count) throw IoFailure(ENOSPC, displayPath_, "write the whole pet file");
@@ -91,36 +94,42 @@ bool FileHandle::AtEnd() {
   return position >= Length();
 }
 
-std::int64_t FileHandle::Length() {
+std::int64_t FileHandle::Length() { return Status().st_size; }
+
+struct stat FileHandle::Status() {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) {
-    throw IoFailure(errno, displayPath_, "read the pet file's size");
+    throw IoFailure(errno, displayPath_, "read the pet file's status");
   }
-  return status.st_size;
+  return status;
 }
 
 void FileHandle::CopyModeAndOwner(const struct stat& original) {
   // The owner first: changing it may clear set-id bits that the mode restores.
-  if (::geteuid() == 0 && ::fchown(descriptor_, original.st_uid, original.st_gid) != 0) {
+  if (::geteuid() == 0 && RunStep(SaveStep::CopyPermissions, [&] {
+                            return ::fchown(descriptor_, original.st_uid, original.st_gid);
+                          }) != 0) {
     throw IoFailure(errno, displayPath_, "give the new pet file its owner");
   }
   SetMode(original.st_mode & 07777);
 }
 
 void FileHandle::SetMode(mode_t mode) {
-  if (::fchmod(descriptor_, mode) != 0) {
+  if (RunStep(SaveStep::CopyPermissions, [&] { return ::fchmod(descriptor_, mode); }) != 0) {
     throw IoFailure(errno, displayPath_, "give the new pet file its permissions");
   }
 }
 
 void FileHandle::SyncToDisk() {
-  if (::fsync(descriptor_) != 0) throw IoFailure(errno, displayPath_, "flush the pet file to disk");
+  if (RunStep(SaveStep::SyncToDisk, [this] { return ::fsync(descriptor_); }) != 0)
+    throw IoFailure(errno, displayPath_, "flush the pet file to disk");
 }
 
 void FileHandle::Close() {
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (descriptor >= 0 && ::close(descriptor) != 0) {
+  if (descriptor >= 0 &&
+      RunStep(SaveStep::Close, [descriptor] { return ::close(descriptor); }) != 0) {
     throw IoFailure(errno, displayPath_, "close the pet file");
   }
 }

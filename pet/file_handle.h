@@ -33,6 +33,8 @@ class FileHandle {
   void Write(const std::uint8_t* buffer, std::int32_t count);
   bool AtEnd();
   std::int64_t Length();
+  // The open file's status: its identity, size and modification time.
+  struct stat Status();
   // Gives the file the permission bits, and where allowed the owner, of
   // another file's status.
   void CopyModeAndOwner(const struct stat& original);

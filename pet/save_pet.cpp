@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "pet/fault_seam.h"
+#include "pet/interrupt_cleanup.h"
+#include "pet/loaded_file.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/temporary_name.h"
 
 namespace pet {
 
@@ -27,12 +32,9 @@ std::string ResolveLinks(const std::string& path) {
   return target.string();
 }
 
-// The temporary sits in the pet's own folder, so that the final rename stays
-// on one file system. A leading dot and no ".pet" ending keep the game from
-// ever loading it as a pet.
-std::string TemporaryPrefix(const std::string& target) {
-  const fs::path path(target);
-  return (path.parent_path() / ("." + path.filename().string() + ".saving-")).string();
+std::string FolderOf(const std::string& target) {
+  const std::string folder = fs::path(target).parent_path().string();
+  return folder.empty() ? "." : folder;
 }
 
 mode_t DefaultMode() {
@@ -41,27 +43,58 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
+// Root may create files in any folder, but a folder its owner cannot write
+// to is one the user protected, so the save respects it as others would
+// find it. For other users the system itself refuses.
+void RefuseProtectedFolder(const std::string& path, const std::string& folder) {
+  struct stat status {};
+  if (::geteuid() == 0 && ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) == 0) {
+    throw Refusal(std::errc::permission_denied, path,
+                  "the pet file's folder does not allow writing, so the pet file cannot be "
+                  "replaced; allow writing to the folder and try again");
+  }
+}
+
+// Temporaries that an earlier save of this pet left behind when it was
+// killed. Removing them is best effort: they are never loaded as pets.
+void RemoveLeftovers(const std::string& folder, const std::string& target) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::string name = fs::path(target).filename().string();
+  while (const dirent* entry = ::readdir(entries)) {
+    if (IsTemporaryNameOf(entry->d_name, name)) ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
 // Flushes the folder entry of the rename. The pet file is already replaced
 // by then, so a failure here is not reported as a failed save.
-void SyncFolder(const std::string& target) {
-  const std::string folder = fs::path(target).parent_path().string();
-  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+void SyncFolder(const std::string& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return;
-  ::fsync(descriptor);
+  RunStep(SaveStep::SyncFolder, [descriptor] { return ::fsync(descriptor); });
   ::close(descriptor);
 }
 
+// Owns the temporary until it has replaced the pet file: removes it on any
+// failure, and lets an interrupting signal remove it too.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+  explicit TemporaryFile(std::string name) : name_(std::move(name)) {
+    NoteTemporaryFile(name_.c_str());
+  }
   ~TemporaryFile() {
     if (!name_.empty()) {
       PetFile.Abandon();
       ::unlink(name_.c_str());
+      ForgetTemporaryFile();
     }
   }
   const std::string& Name() const { return name_; }
-  void Keep() { name_.clear(); }
+  void Keep() {
+    ForgetTemporaryFile();
+    name_.clear();
+  }
 
  private:
   std::string name_;
@@ -71,6 +104,7 @@ class TemporaryFile {
 
 void SavePet(const std::string& path) {
   const std::string target = ResolveLinks(path);
+  const std::string folder = FolderOf(target);
 
   struct stat original {};
   const bool exists = ::stat(target.c_str(), &original) == 0;
@@ -79,6 +113,8 @@ void SavePet(const std::string& path) {
     throw Refusal(std::errc::permission_denied, path,
                   "the pet file is marked read-only; allow writing to it and try again");
   }
+  RefuseProtectedFolder(path, folder);
+  RemoveLeftovers(folder, target);
 
   TemporaryFile temporary(PetFile.CreateUnique(TemporaryPrefix(target), path));
   if (exists) {
@@ -92,12 +128,19 @@ void SavePet(const std::string& path) {
     PetFile.Write(Block, count);
   }
   PetFile.SyncToDisk();
+  const struct stat written = PetFile.Status();
   PetFile.Close();
-  if (std::rename(temporary.Name().c_str(), target.c_str()) != 0) {
+
+  // The game may have saved the pet while it was open here; its file wins.
+  CheckUnchangedSinceLoad(path, target);
+  if (RunStep(SaveStep::Rename,
+              [&] { return std::rename(temporary.Name().c_str(), target.c_str()); }) != 0) {
     throw IoFailure(errno, path, "replace the pet file");
   }
   temporary.Keep();
-  SyncFolder(target);
+  // The file now on disk is the one a further save may replace.
+  RememberLoadedFile(path, written);
+  SyncFolder(folder);
 }
 
 }  // namespace pet
