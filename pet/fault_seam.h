@@ -8,7 +8,8 @@ namespace pet {
 // they run.
 enum class SaveStep {
   CreateTemporary,
-  CopyPermissions,
+  CopyOwner,
+  CopyMode,
   WriteBlock,
   SyncToDisk,
   Close,

@@ -24,6 +24,12 @@ void FileHandle::OpenExisting(const std::string& path, Access access) {
   if (descriptor < 0 && errno == EISDIR) {
     throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
   }
+  struct stat link {};
+  if (descriptor < 0 && errno == ENOENT && ::lstat(path.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    throw Refusal(std::errc::no_such_file_or_directory, path,
+                  "is a link to a file that does not exist (any more)");
+  }
   if (descriptor < 0) throw IoFailure(errno, path, "open the pet file");
   descriptor_ = descriptor;
   struct stat status {};
@@ -106,7 +112,7 @@ struct stat FileHandle::Status() {
 
 void FileHandle::CopyModeAndOwner(const struct stat& original) {
   // The owner first: changing it may clear set-id bits that the mode restores.
-  if (::geteuid() == 0 && RunStep(SaveStep::CopyPermissions, [&] {
+  if (::geteuid() == 0 && RunStep(SaveStep::CopyOwner, [&] {
                             return ::fchown(descriptor_, original.st_uid, original.st_gid);
                           }) != 0) {
     throw IoFailure(errno, displayPath_, "give the new pet file its owner");
@@ -115,7 +121,7 @@ void FileHandle::CopyModeAndOwner(const struct stat& original) {
 }
 
 void FileHandle::SetMode(mode_t mode) {
-  if (RunStep(SaveStep::CopyPermissions, [&] { return ::fchmod(descriptor_, mode); }) != 0) {
+  if (RunStep(SaveStep::CopyMode, [&] { return ::fchmod(descriptor_, mode); }) != 0) {
     throw IoFailure(errno, displayPath_, "give the new pet file its permissions");
   }
 }

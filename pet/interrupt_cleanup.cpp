@@ -26,24 +26,37 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
   errno = savedErrno;
 }
 
+constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t InterruptSet() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (const int signal : Interrupts) ::sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
 
 void RemoveTemporaryOnInterrupt() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporaryAndEnd;
   action.sa_flags = SA_RESETHAND;
-  ::sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // One handler at a time, so the file is removed before either ends us.
-    ::sigaddset(&action.sa_mask, signal);
-  }
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // One handler at a time, so the file is removed before another ends us.
+  action.sa_mask = InterruptSet();
+  for (const int signal : Interrupts) {
     // A signal the caller chose to ignore (nohup) stays ignored.
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
 }
+
+InterruptsHeld::InterruptsHeld() noexcept {
+  const sigset_t interrupts = InterruptSet();
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void NoteTemporaryFile(const char* name) noexcept {
   TemporaryNoted = 0;

@@ -80,7 +80,10 @@ void SyncFolder(const std::string& folder) {
 // failure, and lets an interrupting signal remove it too.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string name) : name_(std::move(name)) {
+  TemporaryFile(const std::string& target, const std::string& path) {
+    // A signal between the file's creation and its noting would leave it.
+    InterruptsHeld held;
+    name_ = PetFile.CreateUnique(TemporaryPrefix(target), path);
     NoteTemporaryFile(name_.c_str());
   }
   ~TemporaryFile() {
@@ -116,7 +119,7 @@ void SavePet(const std::string& path) {
   RefuseProtectedFolder(path, folder);
   RemoveLeftovers(folder, target);
 
-  TemporaryFile temporary(PetFile.CreateUnique(TemporaryPrefix(target), path));
+  TemporaryFile temporary(target, path);
   if (exists) {
     PetFile.CopyModeAndOwner(original);
   } else {

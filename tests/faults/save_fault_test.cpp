@@ -1,0 +1,202 @@
+// Faults at every step of a save: whatever fails, and wherever the process
+// dies, the pet file holds exactly the old or exactly the new bytes, and no
+// temporary file stays behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "pet/interrupt_cleanup.h"
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace fault_support;
+using pet::SaveStep;
+
+const StatValues Neglected{90, 100, 45, 3, 0, 0, 30, 70, 12};
+// Three blocks: 2000, 2000 and 1500 bytes.
+const Bytes OldPet = MakePet(5500, Neglected);
+const Bytes NewPet = Rescued(OldPet);
+
+struct Fault {
+  const char* name;
+  SaveStep step;
+  int occurrence;  // fail the step the nth time it runs
+  int error;
+  const char* action;  // what the message says could not be done
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class FailedStep : public testing::TestWithParam<Fault> {
+ protected:
+  // A loaded and rescued pet, about to be saved.
+  void SetUp() override {
+    WriteFile(path_, OldPet);
+    pet::LoadPet(path_);
+    ASSERT_TRUE(pet::RedistributeNeglect());
+  }
+  TempDir dir_;
+  const std::string path_ = dir_.File("Whiskers.pet");
+};
+
+TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
+  const Fault fault = GetParam();
+  int seen = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      return step == fault.step && ++seen == fault.occurrence ? fault.error : 0;
+    });
+    try {
+      pet::SavePet(path_);
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const pet::PetFileError& failure) {
+      EXPECT_EQ(failure.code().value(), fault.error);
+      const std::string expected = path_ + ": cannot " + fault.action + ": " +
+                                   std::strerror(fault.error) + " (error " +
+                                   std::to_string(fault.error) + ")";
+      EXPECT_EQ(std::string(failure.what()), expected);
+    }
+  }
+  EXPECT_EQ(ReadFile(path_), OldPet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+
+  // Nothing is left half done: the next try saves the rescued pet.
+  pet::SavePet(path_);
+  EXPECT_EQ(ReadFile(path_), NewPet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, FailedStep,
+    testing::Values(
+        Fault{"CreateTemporary", SaveStep::CreateTemporary, 1, EROFS,
+              "create a temporary file in the pet file's folder"},
+        Fault{"CopyMode", SaveStep::CopyMode, 1, EPERM, "give the new pet file its permissions"},
+        Fault{"FirstBlockFirstByte", SaveStep::WriteBlock, 1, EIO, "write the pet file"},
+        Fault{"MiddleBlock", SaveStep::WriteBlock, 2, ENOSPC, "write the pet file"},
+        Fault{"LastBlock", SaveStep::WriteBlock, 3, EDQUOT, "write the pet file"},
+        Fault{"FlushToDisk", SaveStep::SyncToDisk, 1, EIO, "flush the pet file to disk"},
+        Fault{"Close", SaveStep::Close, 1, EIO, "close the pet file"},
+        Fault{"CheckUnchanged", SaveStep::CheckUnchanged, 1, EACCES,
+              "check whether the pet file changed since it was opened"},
+        Fault{"Rename", SaveStep::Rename, 1, EBUSY, "replace the pet file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveFault, AFailedFlushOfTheFolderComesAfterTheReplaceAndIsNoFailure) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  pet::LoadPet(path);
+  pet::RedistributeNeglect();
+  int folderFlushes = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step != SaveStep::SyncFolder) return 0;
+      ++folderFlushes;
+      return EIO;
+    });
+    pet::SavePet(path);
+  }
+  EXPECT_EQ(folderFlushes, 1);
+  EXPECT_EQ(ReadFile(path), NewPet);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// The save of a loaded and rescued pet in a child that receives signal just
+// before step number stopAt (counting every step from 0). Returns the
+// child's wait status.
+int SaveDyingAt(const std::string& path, int stopAt, int signal) {
+  return InChild([&] {
+    if (signal != SIGKILL) pet::RemoveTemporaryOnInterrupt();
+    int stepsRun = 0;
+    StepHook hook([&](SaveStep) {
+      if (stepsRun++ == stopAt) ::raise(signal);
+      return 0;
+    });
+    pet::SavePet(path);
+  });
+}
+
+class KilledSave : public testing::TestWithParam<int> {};
+
+// Kills the save at step 0, 1, 2, ... until it runs to the end.
+TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
+  const int signal = GetParam();
+  int oldSeen = 0, newSeen = 0, leftoversSeen = 0;
+  for (int stopAt = 0;; ++stopAt) {
+    SCOPED_TRACE("killed before step " + std::to_string(stopAt));
+    ASSERT_LT(stopAt, 50) << "the save never ran to its end";
+    TempDir dir;
+    const std::string path = dir.File("Whiskers.pet");
+    WriteFile(path, OldPet);
+    pet::LoadPet(path);
+    pet::RedistributeNeglect();
+
+    const int status = SaveDyingAt(path, stopAt, signal);
+    if (WIFEXITED(status)) {
+      // Every step ran: the save is complete.
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(ReadFile(path), NewPet);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+
+    const Bytes held = ReadFile(path);
+    ASSERT_TRUE(held == OldPet || held == NewPet);
+    (held == OldPet ? oldSeen : newSeen)++;
+
+    for (const std::string& name : dir.Entries()) {
+      if (name == "Whiskers.pet") continue;
+      ++leftoversSeen;
+      // Only a killed process can leave a temporary; a caught signal cannot.
+      EXPECT_EQ(signal, SIGKILL) << name;
+      EXPECT_THROW(pet::LoadPet(dir.File(name)), pet::PetFileError) << name;
+    }
+
+    // The next rescue of the pet clears what the killed one left.
+    pet::LoadPet(path);
+    pet::RedistributeNeglect();
+    pet::SavePet(path);
+    EXPECT_EQ(ReadFile(path), NewPet);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  }
+  // The kills fell both before and after the replace of the pet file.
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
+  if (signal == SIGKILL) {
+    EXPECT_GT(leftoversSeen, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KilledSave, testing::Values(SIGKILL, SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(SaveFault, RemovesOnlyTheLeftoversOfThePetItSaves) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  WriteFile(dir.File(".Whiskers.pet.saving-Ab12Cd"), Bytes(100, 1));
+  WriteFile(dir.File(".Mittens.pet.saving-Ab12Cd"), Bytes(100, 2));
+  WriteFile(dir.File(".Whiskers.pet.saving-notes"), Bytes(100, 3));
+
+  pet::LoadPet(path);
+  pet::RedistributeNeglect();
+  pet::SavePet(path);
+
+  EXPECT_EQ(ReadFile(path), NewPet);
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{".Mittens.pet.saving-Ab12Cd", ".Whiskers.pet.saving-notes",
+                                      "Whiskers.pet"}));
+}
+
+}  // namespace
