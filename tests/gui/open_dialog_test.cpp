@@ -17,9 +17,12 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 
 struct FilterCase {
+  const char* name;
   const char* filter;
   QStringList expected;
 };
+
+void PrintTo(const FilterCase& filter, std::ostream* out) { *out << filter.name; }
 
 class NameFilters : public testing::TestWithParam<FilterCase> {};
 
@@ -27,11 +30,12 @@ TEST_P(NameFilters, BecomeQtNameFilters) {
   EXPECT_EQ(QtNameFilters(GetParam().filter), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, NameFilters,
-                         testing::Values(FilterCase{front::PetFileFilter, {"pet files (*.pet)"}},
-                                         FilterCase{"pets|*.pet;*.pe_|all|*.*",
-                                                    {"pets (*.pet *.pe_)", "all (*.*)"}},
-                                         FilterCase{"", {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Filters, NameFilters,
+    testing::Values(
+        FilterCase{"PetFiles", front::PetFileFilter, {"pet files (*.pet)"}},
+        FilterCase{"TwoEntries", "pets|*.pet;*.pe_|all|*.*", {"pets (*.pet *.pe_)", "all (*.*)"}},
+        FilterCase{"None", "", {}}));
 
 TEST(OpenDialog, TheRealDialogIsSetUpAsTheWindowUsesIt) {
   TempDir folder;

@@ -67,7 +67,8 @@ TEST_F(Window, UsesTheDialogFontOrANarrowSansSerifOfItsSize) {
   EXPECT_EQ(font.families().value(0), "MS Sans Serif");
   EXPECT_EQ(font.pixelSize(), 11);
   // Without one of the named families, the texts no longer fit their places.
-  EXPECT_TRUE(font.families().contains(QFontInfo(font).family())) << QFontInfo(font).family().toStdString();
+  EXPECT_TRUE(font.families().contains(QFontInfo(font).family()))
+      << QFontInfo(font).family().toStdString();
 }
 
 struct Place {

@@ -25,6 +25,8 @@ struct WineCase {
   std::optional<std::string> expected;  // under the prefix; nothing: not found
 };
 
+void PrintTo(const WineCase& wine, std::ostream* out) { *out << wine.name; }
+
 class WineFolderCases : public testing::TestWithParam<WineCase> {};
 
 TEST_P(WineFolderCases, ResolvesTheAdoptedPetzFolder) {
