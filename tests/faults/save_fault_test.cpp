@@ -24,7 +24,11 @@ using pet::SaveStep;
 const StatValues Neglected{90, 100, 45, 3, 0, 0, 30, 70, 12};
 // Three blocks: 2000, 2000 and 1500 bytes.
 const Bytes OldPet = MakePet(5500, Neglected);
-const Bytes NewPet = Rescued(OldPet);
+// Made on first use: the pet image it goes through is not built before main.
+const Bytes& NewPet() {
+  static const Bytes rescued = Rescued(OldPet);
+  return rescued;
+}
 
 struct Fault {
   const char* name;
@@ -71,7 +75,7 @@ TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
 
   // Nothing is left half done: the next try saves the rescued pet.
   pet::SavePet(path_);
-  EXPECT_EQ(ReadFile(path_), NewPet);
+  EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -107,7 +111,7 @@ TEST(SaveFault, AFailedFlushOfTheFolderComesAfterTheReplaceAndIsNoFailure) {
     pet::SavePet(path);
   }
   EXPECT_EQ(folderFlushes, 1);
-  EXPECT_EQ(ReadFile(path), NewPet);
+  EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -145,14 +149,14 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     if (WIFEXITED(status)) {
       // Every step ran: the save is complete.
       ASSERT_EQ(WEXITSTATUS(status), 0);
-      EXPECT_EQ(ReadFile(path), NewPet);
+      EXPECT_EQ(ReadFile(path), NewPet());
       break;
     }
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signal);
 
     const Bytes held = ReadFile(path);
-    ASSERT_TRUE(held == OldPet || held == NewPet);
+    ASSERT_TRUE(held == OldPet || held == NewPet());
     (held == OldPet ? oldSeen : newSeen)++;
 
     for (const std::string& name : dir.Entries()) {
@@ -167,7 +171,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     pet::LoadPet(path);
     pet::RedistributeNeglect();
     pet::SavePet(path);
-    EXPECT_EQ(ReadFile(path), NewPet);
+    EXPECT_EQ(ReadFile(path), NewPet());
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
   // The kills fell both before and after the replace of the pet file.
@@ -193,7 +197,7 @@ TEST(SaveFault, RemovesOnlyTheLeftoversOfThePetItSaves) {
   pet::RedistributeNeglect();
   pet::SavePet(path);
 
-  EXPECT_EQ(ReadFile(path), NewPet);
+  EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(),
             (std::vector<std::string>{".Mittens.pet.saving-Ab12Cd", ".Whiskers.pet.saving-notes",
                                       "Whiskers.pet"}));

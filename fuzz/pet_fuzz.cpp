@@ -1,0 +1,160 @@
+// Feeds any bytes through the load, the stat report, the rescue and the
+// save, and checks what a user relies on: nothing crashes, an unfit file is
+// refused and left alone, and a rescued file differs from the original only
+// in the six bytes a rescue may change, by the amounts the caps allow.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "pet/stat_table.h"
+
+namespace {
+
+#define CHECK(condition)                                                                 \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                      \
+    }                                                                                    \
+  } while (0)
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A folder of its own, on tmpfs when there is one so that the flush to disk
+// of every save costs nothing.
+std::string Folder() {
+  const char* base = std::getenv("PELLORIN_FUZZ_DIR");
+  std::string pattern =
+      std::string(base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")) +
+      "/pellorin-fuzz-XXXXXX";
+  CHECK(mkdtemp(pattern.data()) != nullptr);
+  return pattern;
+}
+
+void WriteAll(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  CHECK(descriptor >= 0);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = write(descriptor, data + done, size - done);
+    CHECK(n > 0);
+    done += static_cast<std::size_t>(n);
+  }
+  CHECK(close(descriptor) == 0);
+}
+
+Bytes ReadAll(const std::string& path) {
+  Bytes bytes;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  CHECK(descriptor >= 0);
+  std::uint8_t buffer[65536];
+  for (ssize_t n; (n = read(descriptor, buffer, sizeof buffer)) != 0;) {
+    CHECK(n > 0);
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  close(descriptor);
+  return bytes;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* entries = opendir(folder.c_str());
+  CHECK(entries != nullptr);
+  while (const dirent* entry = readdir(entries)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(entries);
+  return names;
+}
+
+class Lines : public pet::ReportSink {
+ public:
+  void Clear() override { lines.clear(); }
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+bool IsRescueByte(std::size_t offset) {
+  if (offset == static_cast<std::size_t>(pet::StatTable[pet::Neglect].Offset)) return true;
+  return std::any_of(pet::RescueTargets.begin(), pet::RescueTargets.end(), [offset](auto row) {
+    return offset == static_cast<std::size_t>(pet::StatTable[row].Offset);
+  });
+}
+
+// The rescue as the caps allow it: every target ends at or above its cap,
+// or the whole neglect went in; none lost what it had; the neglect poured
+// in is the neglect, up to the room there was; a target gets some only when
+// all before it are full.
+void CheckRescue(const Bytes& before, const Bytes& after) {
+  const int neglect = before[pet::StatTable[pet::Neglect].Offset];
+  int room = 0, poured = 0;
+  bool earlierFull = true;
+  for (const pet::StatRow row : pet::RescueTargets) {
+    const pet::Stat& stat = pet::StatTable[row];
+    const int was = before[stat.Offset], is = after[stat.Offset];
+    CHECK(is >= was);
+    CHECK(is <= std::max(was, static_cast<int>(stat.Cap)));
+    if (is > was) CHECK(earlierFull);
+    room += std::max(0, stat.Cap - was);
+    poured += is - was;
+    earlierFull = earlierFull && is >= stat.Cap;
+  }
+  CHECK(poured == std::min(neglect, room));
+  CHECK(after[pet::StatTable[pet::Neglect].Offset] == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string folder = Folder();
+  static const std::string path = folder + "/fuzz.pet";
+  WriteAll(path, data, size);
+  const bool fits = size >= static_cast<std::size_t>(pet::MinimumPetSize) &&
+                    size <= static_cast<std::size_t>(pet::ImageCapacity);
+
+  try {
+    pet::LoadPet(path);
+  } catch (const pet::PetFileError& refusal) {
+    CHECK(!fits);
+    CHECK(std::strlen(refusal.what()) > path.size());
+    CHECK(ReadAll(path) == Bytes(data, data + size));
+    return 0;
+  }
+  CHECK(fits);
+  CHECK(pet::PetImage.Size == static_cast<std::int32_t>(size));
+  CHECK(std::memcmp(pet::PetImage.Data, data, size) == 0);
+
+  Lines report;
+  pet::ShowStats(report);
+  CHECK(report.lines.size() == 12);
+  for (std::size_t row = 0; row < pet::StatTable.size(); ++row) {
+    const pet::Stat& stat = pet::StatTable[row];
+    CHECK(report.lines[row + 1] == std::to_string(data[stat.Offset]) + stat.Label);
+  }
+
+  const Bytes before(data, data + size);
+  const bool rescued = pet::RedistributeNeglect();
+  CHECK(rescued == (before[pet::StatTable[pet::Neglect].Offset] != 0));
+  if (!rescued) return 0;
+
+  pet::SavePet(path);
+  const Bytes after = ReadAll(path);
+  CHECK(after.size() == size);
+  for (std::size_t offset = 0; offset < size; ++offset) {
+    if (!IsRescueByte(offset)) CHECK(after[offset] == before[offset]);
+  }
+  CheckRescue(before, after);
+  CHECK(Entries(folder) == std::vector<std::string>{"fuzz.pet"});
+  return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the pet file core with clang and runs it for
+# a bounded time (FUZZ_SECONDS, 60 by default). A crash or a failed check
+# stops it with a non-zero status and leaves the input in the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+build=${PELLORIN_FUZZ_BUILD_DIR:-build-fuzz}
+
+CXX=clang++ cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
+
+# Seeds: the test fixtures, and a pet with the most neglect and every target
+# empty, so that the fuzzer starts from files long enough to be pets.
+corpus="$build/corpus"
+mkdir -p "$corpus"
+cp tests/fixtures/*.pet "$corpus"/ 2>/dev/null || true
+head -c 3400 /dev/zero >"$corpus/seed-full-neglect.pet"
+printf '\377' | dd of="$corpus/seed-full-neglect.pet" bs=1 seek=3327 conv=notrunc status=none
+
+# Inputs up to four blocks beyond the stat table; the limits of the image
+# (2,000,000 bytes) are covered by the unit tests, as such inputs would slow
+# every run.
+cd "$build"
+./pet_fuzz -max_total_time="$seconds" -max_len=12000 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 corpus
