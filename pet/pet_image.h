@@ -25,8 +25,8 @@ extern FileHandle PetFile;
 
 // Replaces PetImage with the pet file at path, read in BlockSize blocks.
 // Refuses anything that is not a regular file between the length of the stat
-// table and ImageCapacity bytes, and, for Access::ReadWrite, a file marked
-// read-only, and the unfinished copy an interrupted save may leave. Throws
+// table and ImageCapacity bytes, the unfinished copy an interrupted save may
+// leave, and, for Access::ReadWrite, a file marked read-only. Throws
 // PetFileError.
 void LoadPet(const std::string& path, Access access = Access::ReadWrite);
 
