@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds Pellorin and opens its window, installing what is missing first.
 #
-# Without a desktop, run it on a virtual X server:
-#   xvfb-run -a scripts/run.sh
-# (the window then opens where nobody sees it; scripts/screenshot.sh draws it
-# into docs/window.png instead).
+# Without a desktop the window opens on a virtual X server (xvfb-run), where
+# nobody sees it but it runs as it would on a screen; scripts/screenshot.sh
+# draws it into docs/window.png instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,8 +14,7 @@ cmake -S . -B "$build"
 cmake --build "$build" -j"$(nproc)" --target pellorin pellorin-cli
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
-  echo "Built $build/front/pellorin, but there is no display to open it on." >&2
-  echo "Without a desktop, run: xvfb-run -a scripts/run.sh" >&2
-  exit 1
+  echo "No display: opening $build/front/pellorin on a virtual X server (xvfb-run)." >&2
+  exec xvfb-run -a "$build/front/pellorin"
 fi
 exec "$build/front/pellorin"
