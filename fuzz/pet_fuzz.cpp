@@ -17,6 +17,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -78,13 +79,6 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-class Lines : public pet::ReportSink {
- public:
-  void Clear() override { lines.clear(); }
-  void Append(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
 bool IsRescueByte(std::size_t offset) {
   if (offset == static_cast<std::size_t>(pet::StatTable[pet::Neglect].Offset)) return true;
   return std::any_of(pet::RescueTargets.begin(), pet::RescueTargets.end(), [offset](auto row) {
@@ -135,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(pet::PetImage.Size == static_cast<std::int32_t>(size));
   CHECK(std::memcmp(pet::PetImage.Data, data, size) == 0);
 
-  Lines report;
+  testing_support::RecordedLines report;
   pet::ShowStats(report);
   CHECK(report.lines.size() == 12);
   for (std::size_t row = 0; row < pet::StatTable.size(); ++row) {

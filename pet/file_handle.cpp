@@ -13,6 +13,14 @@
 
 namespace pet {
 
+namespace {
+
+[[noreturn]] void RefuseFolder(const std::string& path) {
+  throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
+}
+
+}  // namespace
+
 FileHandle::~FileHandle() { Abandon(); }
 
 void FileHandle::OpenExisting(const std::string& path, Access access) {
@@ -21,9 +29,7 @@ void FileHandle::OpenExisting(const std::string& path, Access access) {
   // O_NONBLOCK so that a pipe or device is refused instead of waited on.
   const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
   const int descriptor = ::open(path.c_str(), flags);
-  if (descriptor < 0 && errno == EISDIR) {
-    throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
-  }
+  if (descriptor < 0 && errno == EISDIR) RefuseFolder(path);
   struct stat link {};
   if (descriptor < 0 && errno == ENOENT && ::lstat(path.c_str(), &link) == 0 &&
       S_ISLNK(link.st_mode)) {
@@ -32,12 +38,9 @@ void FileHandle::OpenExisting(const std::string& path, Access access) {
   }
   if (descriptor < 0) throw IoFailure(errno, path, "open the pet file");
   descriptor_ = descriptor;
-  struct stat status {};
-  if (::fstat(descriptor_, &status) != 0)
-    throw IoFailure(errno, path, "read the pet file's status");
-  if (S_ISDIR(status.st_mode)) {
-    throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
-  }
+  const struct stat status = Status();
+  // Opened for reading only, a folder gets this far.
+  if (S_ISDIR(status.st_mode)) RefuseFolder(path);
   if (!S_ISREG(status.st_mode)) {
     throw Refusal(std::errc::invalid_argument, path,
                   "is not a pet file but a device, pipe or socket");

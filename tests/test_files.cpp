@@ -1,6 +1,5 @@
 #include "tests/test_files.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
