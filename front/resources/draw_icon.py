@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Draws the application icon, a cat walking home to its house, as a
-48 x 48 XPM in at most 256 colours (a 6 x 6 x 6 colour cube plus clear).
+48 x 48 XPM in at most 256 colours (a 6 x 6 x 6 colour cube plus clear),
+the same 48 x 48 picture as a PNG for the desktop's icon theme, and a smooth
+256 x 256 PNG of the same drawing for menus and software centres.
 
-Run it from this folder to redraw pellorin.xpm.
+Run it from this folder to redraw pellorin.xpm, pellorin-48.png and
+pellorin-256.png.
 """
 import math
+import struct
+import zlib
 
 SIZE, SUB = 48, 4  # pixels, and samples per pixel along each axis
 OUTLINE = (40, 30, 30)
@@ -87,17 +92,28 @@ def quantise(channel):
     return round(channel / 51) * 51
 
 
+def covered(px, py, scale, sub):
+    """The colours drawn at the sub x sub samples of one pixel, None where
+    nothing is drawn; the drawing is SIZE units wide, the picture SIZE * scale
+    pixels."""
+    return [sample((px + (i + 0.5) / sub) / scale, (py + (j + 0.5) / sub) / scale)
+            for i in range(sub) for j in range(sub)]
+
+
+def average(colours):
+    return tuple(sum(c[k] for c in colours) / len(colours) for k in range(3))
+
+
 pixels = []
 for py in range(SIZE):
     row = []
     for px in range(SIZE):
-        hits = [sample(px + (i + 0.5) / SUB, py + (j + 0.5) / SUB)
-                for i in range(SUB) for j in range(SUB)]
+        hits = covered(px, py, 1, SUB)
         solid = [c for c in hits if c is not None]
         if len(solid) * 2 < len(hits):
             row.append(None)
         else:
-            row.append(tuple(quantise(sum(c[k] for c in solid) / len(solid)) for k in range(3)))
+            row.append(tuple(quantise(channel) for channel in average(solid)))
     pixels.append(row)
 
 colours = sorted({c for row in pixels for c in row if c is not None})
@@ -118,3 +134,36 @@ with open("pellorin.xpm", "w") as out:
     for row in pixels:
         out.write('"' + "".join(keys[c] for c in row) + '",\n')
     out.write("};\n")
+
+
+def write_png(name, rows):
+    """Writes rows of (red, green, blue, alpha) pixels as an 8-bit RGBA PNG."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(channel for pixel in row for channel in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
+    with open(name, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+write_png("pellorin-48.png",
+          [[(0, 0, 0, 0) if c is None else c + (255,) for c in row] for row in pixels])
+
+# The large picture in full colour, its edges smoothed by partial cover.
+LARGE, LARGE_SUB = 256, 2
+large = []
+for py in range(LARGE):
+    row = []
+    for px in range(LARGE):
+        hits = covered(px, py, LARGE / SIZE, LARGE_SUB)
+        solid = [c for c in hits if c is not None]
+        if not solid:
+            row.append((0, 0, 0, 0))
+        else:
+            colour = tuple(round(channel) for channel in average(solid))
+            row.append(colour + (round(255 * len(solid) / len(hits)),))
+    large.append(row)
+write_png("pellorin-256.png", large)
