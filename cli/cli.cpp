@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: pellorin-cli rescue [--dry-run] PET...\n"
-    "       pellorin-cli show PET...\n"
+    "   or: pellorin-cli show PET...\n"
     "\n"
     "Brings back pets that ran away in Petz 5.\n"
     "\n"

@@ -1,0 +1,61 @@
+# Packages of the installed programs: `cpack` in the build folder makes a
+# Debian package (pellorin_VERSION-RELEASE_ARCH.deb); Windows builds bring
+# their own packaging.
+if(WIN32)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  endif()
+  return()
+endif()
+
+if(DEFINED PELLORIN_CONTACT)
+  set(maintainer_default "The Pellorin developers <${PELLORIN_CONTACT}>")
+else()
+  set(maintainer_default "The Pellorin developers")
+endif()
+set(PELLORIN_MAINTAINER "${maintainer_default}" CACHE STRING
+  "Maintainer of the Debian package, as \"Name <address>\"")
+set(PELLORIN_FONT_PACKAGE "fonts-liberation2" CACHE STRING
+  "Debian package of the font the window is drawn in")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pellorin)
+set(CPACK_PACKAGE_VENDOR "The Pellorin developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bring back a pet that ran away in Petz 5")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from the programs themselves (dpkg-shlibdeps); the font
+# is only named by the window, so it is added by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PELLORIN_FONT_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+Pellorin brings back a pet that ran away in the game Petz 5, once its file
+is back in the game's Adopted Petz folder. It opens the pet's file, shows
+nine of its stats, moves the pet's neglect into energy, fullness, fatness,
+catnipped and horniness, each up to a fixed cap, shows the stats again and
+writes the file back safely.
+.
+The package holds the window, pellorin, found in the desktop's menu among
+the games, and the same rescue on the command line, pellorin-cli.]])
+
+# Debian wants the package's copyright and changelog in its doc folder.
+set(debian_doc ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright.in copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in changelog.Debian @ONLY)
+add_custom_command(OUTPUT changelog.Debian.gz
+  COMMAND gzip -9nkf changelog.Debian
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog.Debian
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS changelog.Debian.gz)
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+  DESTINATION ${debian_doc})
+
+include(CPack)
