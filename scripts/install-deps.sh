@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Pellorin needs,
-# asking apt only when something is missing.
+# Installs the Debian packages that Pellorin needs, asking apt only when
+# something is missing:
+#   scripts/install-deps.sh run    building and running the window
+#   scripts/install-deps.sh test   all of that, plus what the tests need
+#                                  (also what it does without an argument)
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core
-  clang libclang-rt-14-dev
 )
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  dpkg-dev file lintian desktop-file-utils appstream help2man man-db
+)
+
+case ${1:-test} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 
 build=${PELLORIN_BUILD_DIR:-build}
-cmake -S . -B "$build"
+cmake -S . -B "$build" -DBUILD_TESTING=OFF
 cmake --build "$build" -j"$(nproc)" --target pellorin pellorin-cli
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then

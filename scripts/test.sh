@@ -3,12 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 build=${PELLORIN_BUILD_DIR:-build}
-cmake -S . -B "$build" -DPELLORIN_WERROR=ON
+cmake -S . -B "$build" -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON
 cmake --build "$build" -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+scripts/test-package.sh "$build"
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # a bounded run of the pet file fuzzer.

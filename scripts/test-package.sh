@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a build folder (the first argument, else
+# PELLORIN_BUILD_DIR or build), checks its files, lintian's verdict and the
+# desktop's validators, then installs it with apt-get as a player would,
+# checks what the player gets, and purges it, checking that nothing is left.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-${PELLORIN_BUILD_DIR:-build}}
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+
+fail() {
+  echo "test-package: FAILED: $*" >&2
+  exit 1
+}
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/pellorin_*.deb
+(cd "$build" && cpack -G DEB)
+debs=("$build"/pellorin_*.deb)
+((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "cpack made no single pellorin_*.deb"
+deb=$(realpath "${debs[0]}")
+
+app_id=$(setting PELLORIN_APP_ID)
+font=$(setting PELLORIN_FONT_PACKAGE)
+version=$(dpkg-deb -f "$deb" Version)
+upstream_version=${version%-*}
+
+# Exactly these files: no test program, benchmark or screenshot tool.
+files=(
+  usr/bin/pellorin
+  usr/bin/pellorin-cli
+  "usr/share/applications/$app_id.desktop"
+  usr/share/doc/pellorin/changelog.Debian.gz
+  usr/share/doc/pellorin/copyright
+  usr/share/icons/hicolor/256x256/apps/pellorin.png
+  usr/share/icons/hicolor/48x48/apps/pellorin.png
+  usr/share/man/man1/pellorin-cli.1.gz
+  usr/share/man/man1/pellorin.1.gz
+  "usr/share/metainfo/$app_id.metainfo.xml"
+)
+diff -u --label expected --label "$(basename "$deb")" \
+  <(printf '%s\n' "${files[@]}" | sort) \
+  <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort) ||
+  fail "the package's files differ from the expected ones"
+
+# The libraries are found from the programs; the window's font is added.
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libstdc++6 libqt6widgets6 "$font"; do
+  [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
+    fail "Depends ($depends) lacks $needed"
+done
+
+echo "lintian:"
+lintian --fail-on error "$deb" || fail "lintian reports errors"
+
+contents=$(mktemp -d)
+trap 'rm -rf "$contents"' EXIT
+dpkg-deb -x "$deb" "$contents"
+desktop-file-validate "$contents/usr/share/applications/$app_id.desktop" ||
+  fail "the desktop entry does not validate"
+grep -qx 'Exec=pellorin' "$contents/usr/share/applications/$app_id.desktop" ||
+  fail "the desktop entry does not start plain pellorin"
+metainfo="$contents/usr/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata does not validate"
+latest_release=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+[[ $latest_release == "$upstream_version" ]] ||
+  fail "the AppStream metadata's latest release is $latest_release, the package's $upstream_version"
+
+# Installed as a player installs it.
+if dpkg-query -W -f='${Status}' pellorin 2>/dev/null | grep -q "ok installed"; then
+  echo "Removing the pellorin package installed before"
+  $sudo apt-get purge -y -qq pellorin
+fi
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$deb"
+for file in "${files[@]}"; do
+  [[ -f /$file ]] || fail "/$file is missing once installed"
+done
+[[ $(man -w pellorin-cli) == /usr/share/man/man1/pellorin-cli.1.gz ]] || fail "man finds no pellorin-cli page"
+[[ $(man -w pellorin) == /usr/share/man/man1/pellorin.1.gz ]] || fail "man finds no pellorin page"
+[[ $(/usr/bin/pellorin-cli --version) == "pellorin-cli $upstream_version" ]] ||
+  fail "/usr/bin/pellorin-cli --version does not say $upstream_version"
+
+$sudo apt-get purge -y -qq pellorin
+status=$(dpkg-query -W -f='${db:Status-Abbrev}' pellorin 2>/dev/null || true)
+[[ -z $status || $status == un* ]] || fail "pellorin is still known to dpkg as '$status' after the purge"
+for file in "${files[@]}"; do
+  [[ ! -e /$file ]] || fail "/$file is left after the purge"
+done
+[[ ! -e /usr/share/doc/pellorin ]] || fail "/usr/share/doc/pellorin is left after the purge"
+echo "test-package: $(basename "$deb") built, checked, installed and purged"
