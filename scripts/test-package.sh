@@ -63,6 +63,11 @@ desktop-file-validate "$contents/usr/share/applications/$app_id.desktop" ||
   fail "the desktop entry does not validate"
 grep -qx 'Exec=pellorin' "$contents/usr/share/applications/$app_id.desktop" ||
   fail "the desktop entry does not start plain pellorin"
+for size in 48 256; do
+  icon="$contents/usr/share/icons/hicolor/${size}x${size}/apps/pellorin.png"
+  file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+    fail "the ${size}x${size} icon is $(file -b "$icon")"
+done
 metainfo="$contents/usr/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata does not validate"
 latest_release=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
