@@ -15,7 +15,7 @@ else()
 endif()
 set(PELLORIN_MAINTAINER "${maintainer_default}" CACHE STRING
   "Maintainer of the Debian package, as \"Name <address>\"")
-set(PELLORIN_FONT_PACKAGE "fonts-liberation2" CACHE STRING
+set(PELLORIN_FONT_PACKAGE "fonts-liberation" CACHE STRING
   "Debian package of the font the window is drawn in")
 
 set(CPACK_GENERATOR DEB)

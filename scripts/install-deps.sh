@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
-  xvfb xauth fonts-liberation2 fonts-dejavu-core
+  xvfb xauth fonts-liberation fonts-liberation2 fonts-dejavu-core
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
