@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli/cli.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -19,9 +21,15 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  // Tests may leave entries read-only; make them removable again.
-  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  // Tests may leave the folder and its entries read-only; make them
+  // removable again, the folder first so that its entries can be listed.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (fs::recursive_directory_iterator entry(path_, ignored), end; entry != end;
+       entry.increment(ignored)) {
+    // A link's target lies outside the folder: leave it as it is.
+    if (!entry->is_symlink(ignored)) {
+      fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
   }
   fs::remove_all(path_, ignored);
 }
@@ -56,7 +64,14 @@ StatValues StatsOf(const Bytes& pet) {
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one piece: the 2,000,000-byte pets are slow byte by byte under the
+  // sanitizers.
+  Bytes bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  }
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
@@ -74,5 +89,11 @@ std::string ReadText(const std::string& path) {
 }
 
 std::string Fixture(const std::string& name) { return std::string(PELLORIN_FIXTURES) + "/" + name; }
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = cli::RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
 
 }  // namespace testing_support
