@@ -5,6 +5,11 @@
 #include <string_view>
 
 #include "front/rescue_command.h"
+#ifdef _WIN32
+#include <filesystem>
+#else
+#include "front/wine_folder.h"
+#endif
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 
@@ -15,6 +20,7 @@ namespace {
 constexpr std::string_view Usage =
     "Usage: pellorin-cli rescue [--dry-run] PET...\n"
     "       pellorin-cli show PET...\n"
+    "       pellorin-cli folder\n"
     "\n"
     "Brings back pets that ran away in Petz 5.\n"
     "\n"
@@ -23,6 +29,10 @@ constexpr std::string_view Usage =
     "             neglect is shown and left untouched\n"
     "  --dry-run  shows the same report but writes nothing\n"
     "  show       shows each pet's stats; never writes\n"
+    "  folder     prints the game's \"Adopted Petz\" folder, where the window's\n"
+    "             dialog starts (found in the Wine prefixes under your home\n"
+    "             folder, or in WINEPREFIX when set); prints nothing and exits\n"
+    "             with status 1 when there is none\n"
     "\n"
     "Close the game and back up your pets first.\n"
     "Exit status: 0 when every pet was handled, 1 when any failed, 2 for a usage error.\n";
@@ -69,6 +79,31 @@ void Show(const std::string& path, std::ostream& out) {
   pet::ShowStats(report);
 }
 
+// The folder the window's dialog starts in, when the game's folder is there.
+int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err) {
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+    out << Usage;
+    return ExitAllHandled;
+  }
+  if (args.size() > 1) return UsageError(err, "folder takes no arguments");
+#ifdef _WIN32
+  std::error_code error;
+  if (!std::filesystem::is_directory(front::AdoptedPetzFolder, error)) return ExitSomeFailed;
+  out << front::AdoptedPetzFolder << '\n';
+#else
+  const auto found =
+      front::FindWineFolder(front::AdoptedPetzFolder, front::WineSettingFromEnvironment());
+  if (!found) return ExitSomeFailed;
+  out << found->Folder.string() << '\n';
+#endif
+  if (!out.flush()) {
+    err << "pellorin-cli: cannot write to the standard output\n";
+    return ExitSomeFailed;
+  }
+  return ExitAllHandled;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -82,6 +117,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << "pellorin-cli " << PELLORIN_VERSION << '\n';
     return ExitAllHandled;
   }
+  if (command == "folder") return PrintAdoptedPetzFolder(args, out, err);
   if (command != "rescue" && command != "show") {
     return UsageError(err, "unknown command '" + command + "'");
   }
