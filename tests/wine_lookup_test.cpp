@@ -199,7 +199,7 @@ TEST_F(MadeUpHome, DriveLinkWhereDriveCIsMissing) {
   ExpectFound(home_.Path() / "Games/petz", fs::canonical(adopted));
 }
 
-TEST_F(MadeUpHome, DriveCIsPreferredToItsLink) {
+TEST_F(MadeUpHome, ShownThroughDriveCNotItsLink) {
   const fs::path adopted = Folder(fs::path(".wine") / Adopted);
   Folder(".wine/dosdevices");
   fs::create_directory_symlink("../drive_c", home_.Path() / ".wine/dosdevices/c:");

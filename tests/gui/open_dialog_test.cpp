@@ -96,8 +96,8 @@ TEST_F(RealDialog, TheRealDialogIsSetUpAsTheWindowUsesIt) {
   });
   // The prefix's real drive_c path, not Wine's dosdevices/c: link.
   EXPECT_EQ(shownFolder.toStdString(), adopted_.string());
-  EXPECT_EQ(filterTexts, QStringList{"pet files"});
-  EXPECT_EQ(listed, (QStringList{"LOUD.PET", "Old pets", "Rex.pet"}));
+  EXPECT_EQ(filterTexts.join(u'|').toStdString(), "pet files");
+  EXPECT_EQ(listed.join(u'|').toStdString(), "LOUD.PET|Old pets|Rex.pet");
   ASSERT_TRUE(chosen_);
   EXPECT_EQ(dialog_.FileName(), (adopted_ / "Gone.pet").string());
 }
@@ -105,7 +105,7 @@ TEST_F(RealDialog, TheRealDialogIsSetUpAsTheWindowUsesIt) {
 TEST_F(RealDialog, ChoosesAListedFile) {
   std::ofstream(adopted_ / "Rex.pet") << "x";
   RunAnswering([&](QFileDialog* fileDialog) {
-    ASSERT_EQ(ListedNames(fileDialog, 1), QStringList{"Rex.pet"});
+    ASSERT_EQ(ListedNames(fileDialog, 1).join(u'|').toStdString(), "Rex.pet");
     auto* view = fileDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     const QModelIndex rex = view->model()->index(0, 0, view->rootIndex());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rex).center());
