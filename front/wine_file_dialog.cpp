@@ -30,7 +30,9 @@ void WineFileDialog::accept() {
   }
   const std::string windowsPath = QFile::encodeName(typed).toStdString();
   std::optional<fs::path> local;
-  if (!winePrefix_.empty() && front::IsWindowsPath(windowsPath)) {
+  // A name with wildcards is a filter to Qt's dialog; Windows has no such names.
+  const bool wildcards = typed.contains(u'*') || typed.contains(u'?');
+  if (!winePrefix_.empty() && !wildcards && front::IsWindowsPath(windowsPath)) {
     local = front::WinePath(windowsPath, winePrefix_);
   }
   if (!local) {

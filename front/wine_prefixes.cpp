@@ -24,8 +24,8 @@ constexpr LauncherFolder LauncherFolders[] = {
     {"Games", ""},                                                 // Lutris
     {".local/share/bottles/bottles", ""},                          // Bottles
     {".var/app/com.usebottles.bottles/data/bottles/bottles", ""},  // Bottles' Flatpak
-    {".steam/steam/steamapps/compatdata", "pfx"},                  // Steam's Proton
     {".local/share/Steam/steamapps/compatdata", "pfx"},            // Steam's Proton
+    {".steam/steam/steamapps/compatdata", "pfx"},                  // often a link to the one above
 };
 
 // The entries of folder, sorted; none when it cannot be read.
@@ -60,7 +60,13 @@ std::vector<fs::path> WinePrefixes(const WineSetting& setting) {
   if (!setting.Home) return {};
   const fs::path home(*setting.Home);
   std::vector<fs::path> prefixes{home / ".wine"};
+  // Each folder once, though a link may lead to it from another place.
+  std::vector<fs::path> seen;
   for (const LauncherFolder& launcher : LauncherFolders) {
+    std::error_code error;
+    fs::path folder = fs::canonical(home / launcher.Folder, error);
+    if (error || std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
+    seen.push_back(std::move(folder));
     for (const fs::path& name : SortedEntries(home / launcher.Folder)) {
       prefixes.push_back(launcher.Inside.empty() ? name : name / launcher.Inside);
     }

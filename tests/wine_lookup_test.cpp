@@ -206,6 +206,15 @@ TEST_F(MadeUpHome, ShownThroughDriveCNotItsLink) {
   ExpectFound(home_.Path() / ".wine", adopted);
 }
 
+// Steam's usual layout: ~/.steam/steam is a link to ~/.local/share/Steam.
+TEST_F(MadeUpHome, SteamThroughItsUsualLinkShowsTheRealFolder) {
+  const fs::path steam = home_.Path() / ".local/share/Steam/steamapps/compatdata/3141/pfx";
+  const fs::path adopted = Folder(steam / Adopted);
+  Folder(".steam");
+  fs::create_directory_symlink("../.local/share/Steam", home_.Path() / ".steam/steam");
+  ExpectFound(steam, adopted);
+}
+
 TEST_F(MadeUpHome, DanglingEntriesAreSkipped) {
   Folder("Games");
   fs::create_directory_symlink(home_.Path() / "gone", home_.Path() / "Games/gone");
