@@ -61,9 +61,10 @@ std::vector<std::string_view> SplitNames(std::string_view path) {
 }
 
 // The local folders that may hold a drive's files: for C: the prefix's
-// drive_c, then where dosdevices/c: leads (for a prefix without drive_c);
-// for other drives where their dosdevices link leads. A link is given as
-// the real folder it leads to, the path a player recognises.
+// drive_c, then where dosdevices/c: leads (for a prefix without drive_c, or
+// one whose link leads elsewhere); for other drives where their dosdevices
+// link leads. A link is given as the real folder it leads to, the path a
+// player recognises.
 std::vector<fs::path> DriveRoots(const fs::path& prefix, char letter) {
   const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   std::vector<fs::path> roots;

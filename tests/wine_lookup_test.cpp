@@ -145,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MadeUpHome, NothingAtAll) { ExpectNothingFound(); }
 
+TEST_F(MadeUpHome, FolderTakesNoArgumentsButHelp) {
+  Folder(fs::path(".wine") / Adopted);
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::RunCli({"folder", "extra"}, out, err), cli::ExitUsage);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("folder takes no arguments"), std::string::npos) << err.str();
+
+  std::ostringstream helpOut, helpErr;
+  EXPECT_EQ(cli::RunCli({"folder", "--help"}, helpOut, helpErr), cli::ExitAllHandled);
+  EXPECT_NE(helpOut.str().find("pellorin-cli folder\n"), std::string::npos) << helpOut.str();
+}
+
 TEST_F(MadeUpHome, NoHomeAndNoWinePrefix) {
   ::unsetenv("HOME");
   setting_.Home.reset();

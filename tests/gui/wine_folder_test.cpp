@@ -95,7 +95,8 @@ TEST_F(DialogInMadeUpHome, TypedWindowsPathsLeadIntoThePrefix) {
         QApplication::processEvents();
         folderAfterFirstPath = fileDialog->directory().path().toStdString();
         openAfterFirstPath = fileDialog->isVisible();
-        TypeAndEnter(modal, QStringLiteral(R"(C:\PETZ\petz5\adopted petz\rex.pet)"));
+        // Pasted as Windows' "Copy as path" gives it, in double quotes.
+        TypeAndEnter(modal, QStringLiteral(R"("C:\PETZ\petz5\adopted petz\rex.pet")"));
       });
   ASSERT_TRUE(answered);
   EXPECT_EQ(folderAfterFirstPath, (home_.Path() / ".wine/drive_c/Petz").string());
