@@ -1,8 +1,10 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <exception>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 
 #include "front/rescue_command.h"
 #ifdef _WIN32
@@ -10,6 +12,7 @@
 #else
 #include "front/wine_folder.h"
 #endif
+#include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 
@@ -27,7 +30,8 @@ constexpr std::string_view Usage =
     "  rescue     moves each pet's neglect into its other stats, shows the stats\n"
     "             before and after, and writes the pet file back; a pet with no\n"
     "             neglect is shown and left untouched\n"
-    "  --dry-run  shows the same report but writes nothing\n"
+    "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
+    "             read) and says so on standard error\n"
     "  show       shows each pet's stats; never writes\n"
     "  folder     prints the game's \"Adopted Petz\" folder, where the window's\n"
     "             dialog starts (found in the Wine prefixes under your home\n"
@@ -35,7 +39,24 @@ constexpr std::string_view Usage =
     "             with status 1 when there is none\n"
     "\n"
     "Close the game and back up your pets first.\n"
-    "Exit status: 0 when every pet was handled, 1 when any failed, 2 for a usage error.\n";
+    "Exit status: 0 when every pet was handled, 1 when any failed or its report\n"
+    "could not be written, 2 for a usage error.\n";
+
+// A report that did not reach the user is a failure: the pet is not written
+// after it, and the run ends with status 1.
+void CheckDelivered(std::ostream& out, const std::string& path, const char* action) {
+  errno = 0;
+  out.flush();
+  if (out) return;
+  const int error = errno != 0 ? errno : EIO;
+  // The next pet's report may get through again.
+  out.clear();
+  throw pet::IoFailure(std::error_code(error, std::generic_category()), path, action);
+}
+
+constexpr char ReportLost[] = "write the report to standard output";
+constexpr char ReportLostBeforeSave[] =
+    "write the report to standard output, so the pet file was left as it was";
 
 // The report goes straight to the output, one line each; there is nothing
 // to clear on a terminal.
@@ -69,22 +90,34 @@ int UsageError(std::ostream& err, std::string_view problem) {
 void Rescue(const std::string& path, bool dryRun, std::ostream& out) {
   StreamReport report(out);
   GivenPath chooser(path);
-  front::RescueServices services{report, chooser, [&out] { out.flush(); }, !dryRun};
+  front::RescueServices services{report, chooser,
+                                 [&] { CheckDelivered(out, path, ReportLostBeforeSave); }, !dryRun};
   front::Button1Click(services);
+  CheckDelivered(out, path, ReportLost);
 }
 
 void Show(const std::string& path, std::ostream& out) {
   StreamReport report(out);
   pet::LoadPet(path, pet::Access::ReadOnly);
   pet::ShowStats(report);
+  CheckDelivered(out, path, ReportLost);
+}
+
+bool AsksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// For the help and the version, which are all the output there is.
+int Printed(std::ostream& out, std::ostream& err) {
+  if (out.flush()) return ExitAllHandled;
+  err << "pellorin-cli: cannot write to standard output\n";
+  return ExitSomeFailed;
 }
 
 // The folder the window's dialog starts in, when the game's folder is there.
 int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& out,
                            std::ostream& err) {
-  if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+  if (args.size() == 2 && AsksForHelp(args[1])) {
     out << Usage;
-    return ExitAllHandled;
+    return Printed(out, err);
   }
   if (args.size() > 1) return UsageError(err, "folder takes no arguments");
 #ifdef _WIN32
@@ -97,11 +130,7 @@ int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& o
   if (!found) return ExitSomeFailed;
   out << found->Folder.string() << '\n';
 #endif
-  if (!out.flush()) {
-    err << "pellorin-cli: cannot write to the standard output\n";
-    return ExitSomeFailed;
-  }
-  return ExitAllHandled;
+  return Printed(out, err);
 }
 
 }  // namespace
@@ -109,13 +138,13 @@ int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& o
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return UsageError(err, "missing command");
   const std::string& command = args.front();
-  if (command == "--help" || command == "-h") {
+  if (AsksForHelp(command)) {
     out << Usage;
-    return ExitAllHandled;
+    return Printed(out, err);
   }
   if (command == "--version") {
     out << "pellorin-cli " << PELLORIN_VERSION << '\n';
-    return ExitAllHandled;
+    return Printed(out, err);
   }
   if (command == "folder") return PrintAdoptedPetzFolder(args, out, err);
   if (command != "rescue" && command != "show") {
@@ -128,6 +157,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
     if (!optionsEnded && *arg == "--") {
       optionsEnded = true;
+    } else if (!optionsEnded && AsksForHelp(*arg)) {
+      out << Usage;
+      return Printed(out, err);
     } else if (!optionsEnded && command == "rescue" && *arg == "--dry-run") {
       dryRun = true;
     } else if (!optionsEnded && arg->size() > 1 && arg->front() == '-') {
@@ -140,8 +172,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   int status = ExitAllHandled;
   for (const std::string& path : pets) {
-    if (pets.size() > 1) out << path << ":\n";
     try {
+      if (pets.size() > 1) out << path << ":\n";
       if (command == "rescue") {
         Rescue(path, dryRun, out);
       } else {
@@ -149,10 +181,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     } catch (const std::exception& failure) {
       out.flush();
-      // The description already starts with the path.
+      out.clear();
+      // The description already starts with the path (or names the output).
       err << "pellorin-cli: " << failure.what() << '\n';
       status = ExitSomeFailed;
     }
+    // Standard output stays as it is: the report is the same as a rescue's.
+    if (dryRun) err << "pellorin-cli: " << path << ": dry run, nothing was written\n";
   }
   return status;
 }

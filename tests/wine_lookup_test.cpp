@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,11 +65,10 @@ class MadeUpHome : public testing::Test {
   }
 
   // What `pellorin-cli folder` prints and its exit status.
-  std::pair<std::string, int> CliFolder() {
-    std::ostringstream out, err;
-    const int status = cli::RunCli({"folder"}, out, err);
-    EXPECT_EQ(err.str(), "");
-    return {out.str(), status};
+  static std::pair<std::string, int> CliFolder() {
+    const testing_support::CliRun run = testing_support::RunCli({"folder"});
+    EXPECT_EQ(run.err, "");
+    return {run.out, run.status};
   }
 
   std::optional<front::FoundWineFolder> Find() const {
@@ -147,14 +145,14 @@ TEST_F(MadeUpHome, NothingAtAll) { ExpectNothingFound(); }
 
 TEST_F(MadeUpHome, FolderTakesNoArgumentsButHelp) {
   Folder(fs::path(".wine") / Adopted);
-  std::ostringstream out, err;
-  EXPECT_EQ(cli::RunCli({"folder", "extra"}, out, err), cli::ExitUsage);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("folder takes no arguments"), std::string::npos) << err.str();
+  const testing_support::CliRun extra = testing_support::RunCli({"folder", "extra"});
+  EXPECT_EQ(extra.status, cli::ExitUsage);
+  EXPECT_EQ(extra.out, "");
+  EXPECT_NE(extra.err.find("folder takes no arguments"), std::string::npos) << extra.err;
 
-  std::ostringstream helpOut, helpErr;
-  EXPECT_EQ(cli::RunCli({"folder", "--help"}, helpOut, helpErr), cli::ExitAllHandled);
-  EXPECT_NE(helpOut.str().find("pellorin-cli folder\n"), std::string::npos) << helpOut.str();
+  const testing_support::CliRun help = testing_support::RunCli({"folder", "--help"});
+  EXPECT_EQ(help.status, cli::ExitAllHandled);
+  EXPECT_NE(help.out.find("pellorin-cli folder\n"), std::string::npos) << help.out;
 }
 
 TEST_F(MadeUpHome, NoHomeAndNoWinePrefix) {

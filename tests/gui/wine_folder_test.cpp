@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "cli/cli.h"
@@ -72,11 +71,11 @@ TEST_F(DialogInMadeUpHome, StartsWherePellorinCliFolderSays) {
   const fs::path newest = AdoptedFolder(".local/share/wineprefixes/petz", std::chrono::minutes(5));
   AdoptedFolder("Games/petz", std::chrono::minutes(60));
 
-  std::ostringstream out, err;
-  ASSERT_EQ(cli::RunCli({"folder"}, out, err), cli::ExitAllHandled) << err.str();
+  const testing_support::CliRun folder = testing_support::RunCli({"folder"});
+  ASSERT_EQ(folder.status, cli::ExitAllHandled) << folder.err;
 
-  EXPECT_EQ(out.str(), newest.string() + "\n");
-  EXPECT_EQ(dialog_.StartFolder().toStdString() + "\n", out.str());
+  EXPECT_EQ(folder.out, newest.string() + "\n");
+  EXPECT_EQ(dialog_.StartFolder().toStdString() + "\n", folder.out);
 }
 
 // A Windows path typed into the dialog leads where the game would see it:
