@@ -7,6 +7,11 @@
 #include <system_error>
 
 #include "front/rescue_command.h"
+#ifdef _WIN32
+#include <filesystem>
+#else
+#include "front/wine_folder.h"
+#endif
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
@@ -18,6 +23,7 @@ namespace {
 constexpr std::string_view Usage =
     "Usage: pellorin-cli rescue [--dry-run] PET...\n"
     "   or: pellorin-cli show PET...\n"
+    "   or: pellorin-cli folder\n"
     "\n"
     "Brings back pets that ran away in Petz 5.\n"
     "\n"
@@ -27,6 +33,10 @@ constexpr std::string_view Usage =
     "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
     "             read) and says so on standard error\n"
     "  show       shows each pet's stats; never writes\n"
+    "  folder     prints the game's \"Adopted Petz\" folder, where the window's\n"
+    "             dialog starts (found in the Wine prefixes under your home\n"
+    "             folder, or in WINEPREFIX when set); prints nothing and exits\n"
+    "             with status 1 when there is none\n"
     "\n"
     "Close the game and back up your pets first.\n"
     "Exit status: 0 when every pet was handled, 1 when any failed or its report\n"
@@ -102,6 +112,27 @@ int Printed(std::ostream& out, std::ostream& err) {
   return ExitSomeFailed;
 }
 
+// The folder the window's dialog starts in, when the game's folder is there.
+int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err) {
+  if (args.size() == 2 && AsksForHelp(args[1])) {
+    out << Usage;
+    return Printed(out, err);
+  }
+  if (args.size() > 1) return UsageError(err, "folder takes no arguments");
+#ifdef _WIN32
+  std::error_code error;
+  if (!std::filesystem::is_directory(front::AdoptedPetzFolder, error)) return ExitSomeFailed;
+  out << front::AdoptedPetzFolder << '\n';
+#else
+  const auto found =
+      front::FindWineFolder(front::AdoptedPetzFolder, front::WineSettingFromEnvironment());
+  if (!found) return ExitSomeFailed;
+  out << found->Folder.string() << '\n';
+#endif
+  return Printed(out, err);
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -115,6 +146,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << "pellorin-cli " << PELLORIN_VERSION << '\n';
     return Printed(out, err);
   }
+  if (command == "folder") return PrintAdoptedPetzFolder(args, out, err);
   if (command != "rescue" && command != "show") {
     return UsageError(err, "unknown command '" + command + "'");
   }

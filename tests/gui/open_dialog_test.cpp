@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 
 #include "front/rescue_command.h"
 #include "tests/gui/modal.h"
@@ -16,52 +21,55 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
-struct FilterCase {
-  const char* name;
-  const char* filter;
-  QStringList expected;
-};
-
-void PrintTo(const FilterCase& filter, std::ostream* out) { *out << filter.name; }
-
-class NameFilters : public testing::TestWithParam<FilterCase> {};
-
-TEST_P(NameFilters, BecomeQtNameFilters) {
-  EXPECT_EQ(QtNameFilters(GetParam().filter), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Filters, NameFilters,
-    testing::Values(
-        FilterCase{"PetFiles", front::PetFileFilter, {"pet files (*.pet)"}},
-        FilterCase{"TwoEntries", "pets|*.pet;*.pe_|all|*.*", {"pets (*.pet *.pe_)", "all (*.*)"}},
-        FilterCase{"None", "", {}}));
-
-TEST(OpenDialog, TheRealDialogIsSetUpAsTheWindowUsesIt) {
-  TempDir folder;
-  const QString start = QString::fromStdString(folder.Path().string());
-  std::unique_ptr<QFileDialog> dialog =
-      TOpenDialog::MakeDialog(nullptr, start, QtNameFilters(front::PetFileFilter));
-
-  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-  // AnyFile lets a typed name of a missing file through to the load.
-  EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
-  EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-  EXPECT_EQ(dialog->nameFilters(), QStringList{"pet files (*.pet)"});
-  EXPECT_EQ(dialog->directory().canonicalPath(), QDir(start).canonicalPath());
-  EXPECT_TRUE(dialog->isSizeGripEnabled());
-}
-
-// Runs the real dialog of a TOpenDialog in a folder of its own and answers it.
+// Runs the real dialog of a TOpenDialog, set up as the window sets it, in a
+// Wine prefix of its own, and answers it.
 class RealDialog : public testing::Test {
  protected:
   void SetUp() override {
-    qputenv("WINEPREFIX", prefix_.Path().string().c_str());
+    qputenv("WINEPREFIX", prefix_.Path().c_str());
     fs::create_directories(adopted_);
+    // Wine's own link to drive C:, which the dialog must not show.
+    fs::create_directories(prefix_.Path() / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices/c:");
     dialog_.Filter = front::PetFileFilter;
     dialog_.SetInitialDir(front::AdoptedPetzFolder);
   }
   void TearDown() override { qunsetenv("WINEPREFIX"); }
+
+  // Runs the dialog and answers it with answer(dialog).
+  void RunAnswering(const std::function<void(QFileDialog*)>& answer) {
+    const bool answered = gui_test::AnswerModal([&] { chosen_ = dialog_.Execute(); },
+                                                [&](QWidget* modal) {
+                                                  auto* fileDialog =
+                                                      qobject_cast<QFileDialog*>(modal);
+                                                  ASSERT_NE(fileDialog, nullptr);
+                                                  answer(fileDialog);
+                                                });
+    ASSERT_TRUE(answered);
+  }
+
+  static void TypeAndEnter(QFileDialog* dialog, const QString& text) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(text);
+    QTest::keyClick(name, Qt::Key_Return);
+  }
+
+  // The names the dialog lists in the folder it shows, once it has read them.
+  static QStringList ListedNames(QFileDialog* dialog, int atLeast) {
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (view == nullptr) return {};
+    QAbstractItemModel* model = view->model();
+    if (!QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= atLeast; })) return {};
+    // Let the folder's reading finish, in case more would come.
+    QTest::qWait(200);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+      names << model->index(row, 0, view->rootIndex()).data().toString();
+    }
+    names.sort();
+    return names;
+  }
 
   TempDir prefix_;
   fs::path adopted_ = prefix_.Path() / "drive_c/Petz/Petz5/Adopted Petz";
@@ -69,36 +77,48 @@ class RealDialog : public testing::Test {
   bool chosen_ = false;
 };
 
-TEST_F(RealDialog, AcceptsATypedNameOfAMissingFile) {
+TEST_F(RealDialog, TheRealDialogIsSetUpAsTheWindowUsesIt) {
+  for (const char* file : {"Rex.pet", "LOUD.PET", "notes.txt", "Rex.pet.bak", "pet"}) {
+    std::ofstream(adopted_ / file) << "x";
+  }
+  fs::create_directory(adopted_ / "Old pets");
   QString shownFolder;
-  const bool answered = gui_test::AnswerModal(
-      [&] { chosen_ = dialog_.Execute(); },
-      [&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(fileDialog, nullptr);
-        shownFolder = fileDialog->directory().path();
-        auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("Gone.pet"));
-        static_cast<QDialog*>(fileDialog)->accept();
-      });
-  ASSERT_TRUE(answered);
-  EXPECT_TRUE(fs::equivalent(shownFolder.toStdString(), adopted_));
+  QStringList filterTexts;
+  QStringList listed;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    shownFolder = fileDialog->directory().path();
+    auto* filter = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(filter, nullptr);
+    for (int i = 0; i < filter->count(); ++i) filterTexts << filter->itemText(i);
+    listed = ListedNames(fileDialog, 3);
+    // A name of a missing file goes through to the load, which reports it.
+    TypeAndEnter(fileDialog, QStringLiteral("Gone.pet"));
+  });
+  // The prefix's real drive_c path, not Wine's dosdevices/c: link.
+  EXPECT_EQ(shownFolder.toStdString(), adopted_.string());
+  EXPECT_EQ(filterTexts.join(u'|').toStdString(), "pet files");
+  EXPECT_EQ(listed.join(u'|').toStdString(), "LOUD.PET|Old pets|Rex.pet");
   ASSERT_TRUE(chosen_);
-  const fs::path chosen(dialog_.FileName());
-  EXPECT_EQ(chosen.filename(), "Gone.pet");
-  EXPECT_TRUE(fs::equivalent(chosen.parent_path(), adopted_)) << chosen;
+  EXPECT_EQ(dialog_.FileName(), (adopted_ / "Gone.pet").string());
+}
+
+TEST_F(RealDialog, ChoosesAListedFile) {
+  std::ofstream(adopted_ / "Rex.pet") << "x";
+  RunAnswering([&](QFileDialog* fileDialog) {
+    ASSERT_EQ(ListedNames(fileDialog, 1).join(u'|').toStdString(), "Rex.pet");
+    auto* view = fileDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    const QModelIndex rex = view->model()->index(0, 0, view->rootIndex());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rex).center());
+    auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Open)->click();
+  });
+  ASSERT_TRUE(chosen_);
+  EXPECT_EQ(dialog_.FileName(), (adopted_ / "Rex.pet").string());
 }
 
 TEST_F(RealDialog, CancelChoosesNothing) {
-  const bool answered = gui_test::AnswerModal([&] { chosen_ = dialog_.Execute(); },
-                                              [](QWidget* modal) {
-                                                auto* fileDialog =
-                                                    qobject_cast<QFileDialog*>(modal);
-                                                ASSERT_NE(fileDialog, nullptr);
-                                                fileDialog->reject();
-                                              });
-  ASSERT_TRUE(answered);
+  RunAnswering([](QFileDialog* fileDialog) { fileDialog->reject(); });
   EXPECT_FALSE(chosen_);
 }
 

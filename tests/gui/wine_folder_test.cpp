@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "cli/cli.h"
 #include "front/open_dialog.h"
 #include "front/rescue_command.h"
+#include "tests/gui/modal.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -17,88 +22,96 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
-struct WineCase {
-  const char* name;
-  bool prefixFromEnvironment;           // WINEPREFIX set, else ~/.wine
-  std::vector<std::string> folders;     // made under the prefix
-  std::optional<std::string> link;      // dosdevices/c: -> this folder under the prefix
-  std::optional<std::string> expected;  // under the prefix; nothing: not found
+// A made-up home folder, with no WINEPREFIX, while the test runs.
+class DialogInMadeUpHome : public testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("HOME", home_.Path().c_str());
+    qunsetenv("WINEPREFIX");
+    dialog_.Filter = front::PetFileFilter;
+    dialog_.SetInitialDir(front::AdoptedPetzFolder);
+  }
+  void TearDown() override {
+    qputenv("HOME", oldHome_);
+    if (oldPrefix_.isNull()) {
+      qunsetenv("WINEPREFIX");
+    } else {
+      qputenv("WINEPREFIX", oldPrefix_);
+    }
+  }
+
+  fs::path AdoptedFolder(const fs::path& prefix, std::chrono::minutes age) {
+    const fs::path folder = home_.Path() / prefix / "drive_c/Petz/Petz5/Adopted Petz";
+    fs::create_directories(folder);
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - age);
+    return folder;
+  }
+
+  // Types text into the running dialog's file name and presses Return.
+  static void TypeAndEnter(QWidget* modal, const QString& text) {
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(text);
+    QTest::keyClick(name, Qt::Key_Return);
+  }
+
+  QByteArray oldHome_ = qgetenv("HOME");
+  QByteArray oldPrefix_ = qgetenv("WINEPREFIX");
+  TempDir home_;
+  TOpenDialog dialog_{nullptr};
+  bool chosen_ = false;
 };
 
-void PrintTo(const WineCase& wine, std::ostream* out) { *out << wine.name; }
-
-class WineFolderCases : public testing::TestWithParam<WineCase> {};
-
-TEST_P(WineFolderCases, ResolvesTheAdoptedPetzFolder) {
-  const WineCase& wine = GetParam();
-  TempDir home;
-  const fs::path prefix =
-      wine.prefixFromEnvironment ? home.Path() / "games-prefix" : home.Path() / ".wine";
-  for (const std::string& folder : wine.folders) fs::create_directories(prefix / folder);
-  if (wine.link) {
-    fs::create_directories(prefix / "dosdevices");
-    fs::create_directory_symlink(prefix / *wine.link, prefix / "dosdevices" / "c:");
-  }
-  front::WineSetting setting;
-  setting.Home = home.Path().string();
-  if (wine.prefixFromEnvironment) setting.Prefix = prefix.string();
-
-  const std::optional<fs::path> found = front::WineFolder(front::AdoptedPetzFolder, setting);
-
-  if (wine.expected) {
-    ASSERT_TRUE(found.has_value());
-    EXPECT_TRUE(fs::equivalent(*found, prefix / *wine.expected)) << *found;
-  } else {
-    EXPECT_FALSE(found.has_value()) << *found;
-  }
+TEST_F(DialogInMadeUpHome, StartsAtHomeWithoutTheFolder) {
+  EXPECT_EQ(dialog_.StartFolder().toStdString(), home_.Path().string());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prefixes, WineFolderCases,
-    testing::Values(WineCase{"DriveC",
-                             true,
-                             {"drive_c/Petz/Petz5/Adopted Petz"},
-                             {},
-                             "drive_c/Petz/Petz5/Adopted Petz"},
-                    WineCase{"OtherCase",
-                             true,
-                             {"drive_c/PETZ/petz5/adopted petz"},
-                             {},
-                             "drive_c/PETZ/petz5/adopted petz"},
-                    WineCase{"HomeWine",
-                             false,
-                             {"drive_c/Petz/Petz5/Adopted Petz"},
-                             {},
-                             "drive_c/Petz/Petz5/Adopted Petz"},
-                    // Wine follows the link, wherever it points.
-                    WineCase{"DosDevicesLink",
-                             true,
-                             {"drive_c", "games/Petz/Petz5/Adopted Petz"},
-                             "games",
-                             "games/Petz/Petz5/Adopted Petz"},
-                    WineCase{"FolderMissing", true, {"drive_c/Petz/Petz5"}, {}, {}},
-                    WineCase{"NoPrefix", true, {}, {}, {}}),
-    [](const testing::TestParamInfo<WineCase>& info) { return std::string(info.param.name); });
+TEST_F(DialogInMadeUpHome, StartsWherePellorinCliFolderSays) {
+  AdoptedFolder(".wine", std::chrono::minutes(300));
+  const fs::path newest = AdoptedFolder(".local/share/wineprefixes/petz", std::chrono::minutes(5));
+  AdoptedFolder("Games/petz", std::chrono::minutes(60));
 
-TEST(WineFolder, AFileOfThatNameIsNoFolder) {
-  TempDir prefix;
-  fs::create_directories(prefix.Path() / "drive_c/Petz/Petz5");
-  std::ofstream(prefix.Path() / "drive_c/Petz/Petz5/Adopted Petz") << "not a folder";
-  front::WineSetting setting;
-  setting.Prefix = prefix.Path().string();
-  EXPECT_FALSE(front::WineFolder(front::AdoptedPetzFolder, setting).has_value());
+  const testing_support::CliRun folder = testing_support::RunCli({"folder"});
+  ASSERT_EQ(folder.status, cli::ExitAllHandled) << folder.err;
+
+  EXPECT_EQ(folder.out, newest.string() + "\n");
+  EXPECT_EQ(dialog_.StartFolder().toStdString() + "\n", folder.out);
 }
 
-TEST(WineFolder, TheDialogStartsAtHomeWithoutTheFolder) {
-  TempDir home;
-  const std::string oldHome = qEnvironmentVariable("HOME").toStdString();
-  qputenv("HOME", home.Path().string().c_str());
-  qunsetenv("WINEPREFIX");
-  TOpenDialog dialog(nullptr);
-  dialog.SetInitialDir(front::AdoptedPetzFolder);
-  const QString start = dialog.StartFolder();
-  qputenv("HOME", oldHome.c_str());
-  EXPECT_TRUE(fs::equivalent(start.toStdString(), home.Path())) << start.toStdString();
+// A Windows path typed into the dialog leads where the game would see it:
+// a folder opens in the dialog, a file is chosen.
+TEST_F(DialogInMadeUpHome, TypedWindowsPathsLeadIntoThePrefix) {
+  const fs::path adopted = AdoptedFolder(".wine", std::chrono::minutes(5));
+  std::ofstream(adopted / "Rex.pet") << "pet";
+  std::string folderAfterFirstPath;
+  bool openAfterFirstPath = false;
+  const bool answered = gui_test::AnswerModal(
+      [&] { chosen_ = dialog_.Execute(); },
+      [&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fileDialog, nullptr);
+        TypeAndEnter(modal, QStringLiteral(R"(c:\petz)"));
+        QApplication::processEvents();
+        folderAfterFirstPath = fileDialog->directory().path().toStdString();
+        openAfterFirstPath = fileDialog->isVisible();
+        // Pasted as Windows' "Copy as path" gives it, in double quotes.
+        TypeAndEnter(modal, QStringLiteral(R"("C:\PETZ\petz5\adopted petz\rex.pet")"));
+      });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(folderAfterFirstPath, (home_.Path() / ".wine/drive_c/Petz").string());
+  EXPECT_TRUE(openAfterFirstPath);
+  ASSERT_TRUE(chosen_);
+  EXPECT_EQ(dialog_.FileName(), (adopted / "Rex.pet").string());
+}
+
+// Without Wine a typed name is a name in the folder shown, as Qt takes it.
+TEST_F(DialogInMadeUpHome, WithoutAPrefixATypedNameStaysInTheFolderShown) {
+  const bool answered = gui_test::AnswerModal(
+      [&] { chosen_ = dialog_.Execute(); },
+      [&](QWidget* modal) { TypeAndEnter(modal, QStringLiteral(R"(C:\Petz\Rex.pet)")); });
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(chosen_);
+  EXPECT_EQ(dialog_.FileName(), (home_.Path() / R"(C:\Petz\Rex.pet)").string());
 }
 
 }  // namespace
