@@ -15,6 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dpkg-dev file lintian desktop-file-utils appstream help2man man-db
+  locales libc-l10n
 )
 
 case ${1:-test} in

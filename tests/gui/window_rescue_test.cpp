@@ -1,7 +1,9 @@
-// A click on "Get runaway back" through the window: the rescue, a cancel and
-// a failure, with the dialog and the error box replaced by recorders.
+// A click on "Get runaway back" through the window, by mouse and by keyboard:
+// the rescue, a cancel and a failure, with the dialog and the error box
+// replaced by recorders.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,7 +11,6 @@
 #include <QTextBlock>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "cli/cli.h"
@@ -25,9 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-
-// energy, fullness, fatness, sickness, catnipped, fleas, horniness, neglect, age
-constexpr StatValues Runaway{90, 100, 45, 3, 0, 0, 30, 70, 12};
+using front::TForm1;
 
 const QStringList RescueReport = {
     "old info",
@@ -60,7 +59,6 @@ const QStringList RescueReport = {
 
 struct ShownError {
   QWidget* parent;
-  QString caption;
   QString text;
 };
 
@@ -79,8 +77,8 @@ class WindowRescue : public testing::Test {
       buttonEnabledInDialog_ = button_->isEnabled();
       return answer_;
     });
-    form_.SetErrorDisplay([this](QWidget* parent, const QString& caption, const QString& text) {
-      errors_.push_back({parent, caption, text});
+    form_.SetErrorDisplay([this](QWidget* parent, const QString& text) {
+      errors_.push_back({parent, text});
     });
     form_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
@@ -136,11 +134,11 @@ TEST_F(WindowRescue, RescuesThePetAsTheCommandLineDoes) {
   EXPECT_TRUE(button_->isEnabled());
   EXPECT_EQ(MemoLines(), RescueReport);
 
-  std::ostringstream out, err;
-  ASSERT_EQ(cli::RunCli({"rescue", twin}, out, err), cli::ExitAllHandled) << err.str();
+  const CliRun run = RunCli({"rescue", twin});
+  ASSERT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(ReadFile(pet), ReadFile(twin));
-  EXPECT_EQ(MemoLines().join('\n') + '\n', QString::fromStdString(out.str()));
-  EXPECT_EQ(StatsOf(ReadFile(pet)), (StatValues{100, 100, 50, 3, 50, 0, 35, 0, 12}));
+  EXPECT_EQ(MemoLines().join('\n') + '\n', QString::fromStdString(run.out));
+  EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
 }
 
 TEST_F(WindowRescue, APetWithoutNeglectIsShownAndLeftAlone) {
@@ -177,8 +175,10 @@ TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
 
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].parent, &form_);
-  EXPECT_EQ(errors_[0].caption, "Brelwick's Tirnvale");
   EXPECT_TRUE(errors_[0].text.contains(QString::fromStdString(missing)))
+      << errors_[0].text.toStdString();
+  // The system's own text, in English whatever the locale.
+  EXPECT_TRUE(errors_[0].text.contains("No such file or directory"))
       << errors_[0].text.toStdString();
   EXPECT_TRUE(MemoLines().isEmpty());
   EXPECT_TRUE(button_->isEnabled());
@@ -189,12 +189,41 @@ TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
   EXPECT_EQ(MemoLines(), RescueReport);
 }
 
+TEST_F(WindowRescue, ReturnAndEnterOnTheFocusedButtonClickIt) {
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  ASSERT_EQ(QApplication::focusWidget(), button_);
+
+  QTest::keyClick(button_, Qt::Key_Return);
+  EXPECT_EQ(shownFolders_.size(), 1);
+  QTest::keyClick(button_, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(shownFolders_.size(), 2);
+  QTest::keyClick(button_, Qt::Key_Space);
+  EXPECT_EQ(shownFolders_.size(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), button_);
+
+  // Return elsewhere, or with a modifier, is no click.
+  QTest::keyClick(button_, Qt::Key_Return, Qt::ControlModifier);
+  memo_->setFocus();
+  QTest::keyClick(memo_, Qt::Key_Return);
+  EXPECT_EQ(shownFolders_.size(), 3);
+}
+
+TEST_F(WindowRescue, AKeptReturnKeyClicksOnce) {
+  button_->setFocus();
+  QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(button_, &first);
+  QApplication::sendEvent(button_, &repeated);
+  EXPECT_EQ(shownFolders_.size(), 1);
+}
+
 TEST(ErrorBox, IsAModalErrorWithOneOkButton) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString caption, text;
   QMessageBox::StandardButtons buttons;
   const bool answered = gui_test::AnswerModal(
-      [] { front::ShowFailure(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
+      [] { front::ShowErrorBox(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
       [&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
@@ -223,9 +252,9 @@ class FailingObject : public QObject {
 };
 
 TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
-  auto* app = static_cast<PellorinApplication*>(QCoreApplication::instance());
+  auto* app = static_cast<front::PellorinApplication*>(QCoreApplication::instance());
   QStringList shown;
-  app->SetErrorDisplay([&](const QString& text) { shown << text; });
+  app->SetErrorDisplay([&](QWidget*, const QString& text) { shown << text; });
   FailingObject failing;
 
   QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
@@ -233,7 +262,7 @@ TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
   QEvent direct(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &direct));
 
-  app->SetErrorDisplay([](const QString& text) { front::ShowFailure(nullptr, text); });
+  app->SetErrorDisplay(front::ShowErrorBox);
   ASSERT_EQ(shown.size(), 2);
   for (const QString& text : shown) {
     EXPECT_TRUE(text.contains("Runaway.pet")) << text.toStdString();
