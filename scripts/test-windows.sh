@@ -213,16 +213,6 @@ window_check() {
   ! xprop -id "$application" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "$bits-bit: the application's window has no taskbar entry"
 
-  if [[ $bits == 64 && -n ${PELLORIN_SCREENSHOT:-} ]]; then
-    sleep 1
-    local extents
-    extents=$(xprop -id "$form" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    read -r left right top bottom <<<"${extents:-0 0 0 0}"
-    import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" \
-      +repage "$PELLORIN_SCREENSHOT"
-    echo "Drew $PELLORIN_SCREENSHOT"
-  fi
-
   choose "$pid" Whiskers.pet
   wait_for_bytes "$folder/Whiskers.pet" "$expected"
   echo "$bits-bit: a rescue through the file dialog wrote the expected bytes"
@@ -249,8 +239,29 @@ window_check() {
     fail "$bits-bit: files left in the pet folder: $(ls -A "$folder")"
 }
 
+# screenshot PATH: the 64-bit window as it starts, in Wine's own frame (the
+# look of Windows), on a screen of its own without a window manager.
+screenshot() {
+  local target=$1 shot=$((display + 1)) prefix=$work/prefix64
+  while [[ -e /tmp/.X11-unix/X$shot || -e /tmp/.X$shot-lock ]]; do shot=$((shot + 1)); done
+  Xvfb ":$shot" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  started+=($!)
+  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$shot ]] && break; sleep 0.1; done
+  WINEPREFIX=$prefix "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+    >/dev/null 2>&1
+  (cd "$work" && DISPLAY=:$shot WINEPREFIX=$prefix exec "$wine64" "$root/$win64/front/win32/Pellorin.exe") &
+  local pid=$! id
+  id=$(DISPLAY=:$shot window_id "$pid" '^Pellorin$')
+  sleep 1
+  DISPLAY=:$shot import -window "$id" "$target"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "Drew $target"
+}
+
 cli_cases 64
 window_check 64
+[[ -z ${PELLORIN_SCREENSHOT:-} ]] || screenshot "$PELLORIN_SCREENSHOT"
 cli_cases 32
 window_check 32
 

@@ -14,3 +14,4 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(npr
 # a bounded run of the pet file fuzzer.
 scripts/sanitize.sh
 scripts/fuzz.sh
+scripts/test-windows.sh

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "cli/cli.h"
 #include "pet/fault_seam.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
-#include "pet/system/windows/error_text.h"
+#include "pet/system/file_system.h"
+#include "pet/system/windows/wide_text.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
 
@@ -45,17 +48,20 @@ class WindowsFiles : public testing::Test {
 };
 
 TEST_F(WindowsFiles, RescuesAPetWhoseNameIsOutsideTheAnsiCodePage) {
-  const std::string name = "\xC3\x9Cn\xC3\xAF \xE3\x83\x9A\xE3\x83\x83\xE3\x83\x88.pet";
-  const std::string path = Pet(name);
-  const CliRun run = Rescue(path);
+  const std::wstring name = L"\u00DCn\u00EF \u30DA\u30C3\u30C8.pet";
+  const fs::path file = dir_.Path() / name;
+  fs::copy_file(Fixture("runaway.pet"), file);
+  // The command takes UTF-8, as pellorin-cli.exe passes its arguments on.
+  const CliRun run = Rescue(pet::ToUtf8(file.wstring()));
   EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
-  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(StatsOf(Bytes(std::istreambuf_iterator<char>(in), {})), Rescued);
   std::vector<std::wstring> entries;
   for (const auto& entry : fs::directory_iterator(dir_.Path())) {
     entries.push_back(entry.path().filename().wstring());
   }
-  EXPECT_EQ(entries, std::vector<std::wstring>{Wide(name)});
+  EXPECT_EQ(entries, std::vector<std::wstring>{name});
 }
 
 TEST_F(WindowsFiles, RefusesAReadOnlyPetAtTheLoadAsLinuxDoes) {
@@ -168,7 +174,7 @@ class WindowsErrorTexts : public testing::TestWithParam<ErrorTextCase> {};
 
 TEST_P(WindowsErrorTexts, AreEnglishWithoutTrailingPunctuation) {
   const std::error_code code(static_cast<int>(GetParam().code), std::system_category());
-  EXPECT_EQ(pet::system::WindowsErrorText(code), GetParam().text);
+  EXPECT_EQ(pet::system::ErrorText(code), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +186,22 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextCase{ERROR_SHARING_VIOLATION,
                       "The pet file is in use by another program (is the game still running?); "
                       "close the game and try again"},
-        // Not in the table: the system's own English text.
-        ErrorTextCase{ERROR_INVALID_DRIVE, "The system cannot find the drive specified"}));
+        ErrorTextCase{ERROR_LOCK_VIOLATION,
+                      "The pet file is in use by another program (is the game still running?); "
+                      "close the game and try again"}));
+
+TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBreak) {
+  const std::string text =
+      pet::system::ErrorText(std::error_code(ERROR_INVALID_DRIVE, std::system_category()));
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text, "Unknown Windows error");
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.back(), '.') << text;
+}
+
+TEST(WindowsErrorText, KeepsTheTextOfAnErrnoValue) {
+  EXPECT_EQ(pet::system::ErrorText(std::make_error_code(std::errc::no_space_on_device)),
+            "No space left on device");
+}
 
 }  // namespace

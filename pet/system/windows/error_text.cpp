@@ -1,4 +1,4 @@
-#include "pet/system/windows/error_text.h"
+#include "pet/system/file_system.h"
 
 #include <windows.h>
 
@@ -56,7 +56,9 @@ std::string FromSystem(DWORD code, DWORD language) {
 
 }  // namespace
 
-std::string WindowsErrorText(const std::error_code& code) {
+// English whatever the system's language: the texts players meet from a
+// table, the rest from the system's English messages where it has them.
+std::string ErrorText(const std::error_code& code) {
   if (code.category() != std::system_category()) return code.message();
   const auto value = static_cast<DWORD>(code.value());
   for (const KnownError& known : KnownErrors) {

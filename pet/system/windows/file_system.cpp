@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include "pet/system/windows/error_text.h"
 #include "pet/system/windows/wide_text.h"
 
 namespace pet::system {
@@ -312,6 +311,9 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
   if (const std::error_code error = TakeAttributes(handle, wideTarget)) return error;
   if (Retried([&] { return RenameOver(handle, wideTarget); })) return {};
   const DWORD error = ::GetLastError();
+  // The pet file is not read-only (the load refuses that) and its folder
+  // took the temporary: a refusal now means another program holds it.
+  if (error == ERROR_ACCESS_DENIED) return {ERROR_SHARING_VIOLATION, std::system_category()};
   if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
       error != ERROR_INVALID_FUNCTION) {
     return LastError();
@@ -328,7 +330,5 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
 
 // The rename is journaled by the file system; there is no folder to flush.
 std::error_code SyncFolder(const std::string&) { return {}; }
-
-std::string ErrorText(const std::error_code& code) { return WindowsErrorText(code); }
 
 }  // namespace pet::system
