@@ -265,6 +265,16 @@ window_check 64
 cli_cases 32
 window_check 32
 
+say "The programs need only the system's own DLLs"
+allowed=" kernel32.dll user32.dll gdi32.dll comdlg32.dll comctl32.dll shell32.dll advapi32.dll msvcrt.dll ucrtbase.dll "
+for exe in "$win32"/front/win32/Pellorin.exe "$win32"/cli/pellorin-cli.exe \
+  "$win64"/front/win32/Pellorin.exe "$win64"/cli/pellorin-cli.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { print tolower($3) }'); do
+    [[ $allowed == *" $dll "* ]] || fail "$exe needs $dll"
+  done
+done
+echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: system DLLs only"
+
 say "The players' zip"
 zip=$(ls "$win32"/Pellorin-*-win32.zip)
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
