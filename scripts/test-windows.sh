@@ -54,14 +54,6 @@ cleanup() {
 trap cleanup EXIT
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
-say "Making the Wine prefixes"
-WINEPREFIX=$work/prefix64 "$wine64" wineboot -i >/dev/null 2>&1 &
-boot64=$!
-WINEARCH=win32 WINEPREFIX=$work/prefix32 "$wine32" wineboot -i >/dev/null 2>&1 &
-boot32=$!
-wait "$boot64" || fail "64-bit Wine cannot make a prefix on this machine"
-wait "$boot32" || fail "32-bit Wine cannot make a prefix on this machine"
-
 # A virtual screen with a window manager, as a desktop has.
 display=90
 while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
@@ -71,6 +63,19 @@ export DISPLAY=:$display
 for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 started+=($!)
+
+say "Making the Wine prefixes"
+# Made on the screen and kept running (-p), so that the desktop process is
+# up before the first programs race to start it.
+mkdir -p "$work/prefix64" "$work/prefix32"
+WINEPREFIX=$work/prefix64 wineserver -p
+WINEPREFIX=$work/prefix32 wineserver -p
+WINEPREFIX=$work/prefix64 "$wine64" wineboot -i >/dev/null 2>&1 &
+boot64=$!
+WINEARCH=win32 WINEPREFIX=$work/prefix32 "$wine32" wineboot -i >/dev/null 2>&1 &
+boot32=$!
+wait "$boot64" || fail "64-bit Wine cannot make a prefix on this machine"
+wait "$boot32" || fail "32-bit Wine cannot make a prefix on this machine"
 
 say "The suite under 64-bit Wine (CTest)"
 WINEPREFIX=$work/prefix64 ctest --test-dir "$win64" --output-on-failure --no-tests=error -j"$jobs"

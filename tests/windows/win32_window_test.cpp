@@ -83,6 +83,9 @@ class Win32Window : public testing::Test {
  protected:
   Win32Window() : application_(::GetModuleHandleW(nullptr)) {
     form_ = std::make_unique<TForm1>(::GetModuleHandleW(nullptr), application_.Handle());
+    if (application_.Handle() == nullptr || form_->Handle == nullptr) {
+      ADD_FAILURE() << "the windows could not be created (no display?)";
+    }
     Form1 = form_.get();
     application_.SetMainWindow(form_->Handle);
     form_->Show(SW_SHOWNORMAL);
