@@ -65,11 +65,11 @@ openbox >/dev/null 2>&1 &
 started+=($!)
 
 say "Making the Wine prefixes"
-# Made on the screen and kept running (-p), so that the desktop process is
-# up before the first programs race to start it.
-mkdir -p "$work/prefix64" "$work/prefix32"
+# The 64-bit one is made on the screen with its server kept running (-p),
+# so that its desktop process is up before the tests' windows race to
+# start it.
+mkdir -p "$work/prefix64"
 WINEPREFIX=$work/prefix64 wineserver -p
-WINEPREFIX=$work/prefix32 wineserver -p
 WINEPREFIX=$work/prefix64 "$wine64" wineboot -i >/dev/null 2>&1 &
 boot64=$!
 WINEARCH=win32 WINEPREFIX=$work/prefix32 "$wine32" wineboot -i >/dev/null 2>&1 &
