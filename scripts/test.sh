@@ -16,3 +16,4 @@ scripts/test-package.sh "$build"
 # a bounded run of the pet file fuzzer.
 scripts/sanitize.sh
 scripts/fuzz.sh
+scripts/test-windows.sh

@@ -1,0 +1,229 @@
+#include "front/win32/tform1.h"
+
+#include <commctrl.h>
+
+#include <exception>
+
+#include "front/app_title.h"
+#include "front/rescue_command.h"
+#include "front/welcome_lines.h"
+#include "front/win32/error_box.h"
+#include "front/win32/memo_report.h"
+#include "front/win32/message_loop.h"
+#include "front/win32/resource_ids.h"
+#include "pet/system/windows/wide_text.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"TForm1";
+// Single fixed border with the system menu and close only.
+constexpr DWORD FormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
+constexpr int ClientWidth = 235;
+constexpr int ClientHeight = 315;
+constexpr int Left = 279;
+constexpr int Top = 159;
+
+std::wstring WelcomeText() {
+  std::wstring text;
+  for (std::size_t line = 0; line < front::WelcomeLineTexts.size(); ++line) {
+    if (line > 0) text += L"\r\n";
+    text += pet::ToWide(front::WelcomeLineTexts[line]);
+  }
+  return text;
+}
+
+// The button sits in the group box, which gets its notifications: they go
+// on to the window.
+LRESULT CALLBACK ForwardToWindow(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR) {
+  if (message == WM_COMMAND || message == WM_CTLCOLORBTN) {
+    return ::SendMessageW(::GetParent(control), message, wParam, lParam);
+  }
+  return ::DefSubclassProc(control, message, wParam, lParam);
+}
+
+// A multi-line edit takes Tab for itself; the memo passes it on, so that Tab
+// moves between the button and the memo.
+LRESULT CALLBACK MemoKeys(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+  LRESULT result = ::DefSubclassProc(control, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    result &= ~DLGC_WANTTAB;
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+      result &= ~DLGC_WANTALLKEYS;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
+  showError_ = [](HWND owner, const std::string& description) {
+    win32::ShowErrorBox(owner, description);
+  };
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELLORIN));
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.lpszClassName = ClassName;
+  ::RegisterClassExW(&windowClass);
+
+  const HDC screen = ::GetDC(nullptr);
+  dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  const auto scale = [this](int pixels) { return ::MulDiv(pixels, dpi_, 96); };
+
+  RECT frame{0, 0, scale(ClientWidth), scale(ClientHeight)};
+  ::AdjustWindowRectEx(&frame, FormStyle, FALSE, FormExStyle);
+  Handle = ::CreateWindowExW(FormExStyle, ClassName, pet::ToWide(front::WindowCaption).c_str(),
+                             FormStyle, scale(Left), scale(Top), frame.right - frame.left,
+                             frame.bottom - frame.top, application, nullptr, instance, this);
+
+  // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch.
+  font_ = ::CreateFontW(-scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  ::SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+
+  // Created in tab order: the group box with its button, then the memo.
+  GroupBox1 = AddControl(WC_BUTTONW, L"Pet file", BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 8, 8, 121,
+                         49, 0, WS_EX_CONTROLPARENT);
+  ::SetWindowSubclass(GroupBox1, ForwardToWindow, 0, 0);
+  Button1 = AddControl(WC_BUTTONW, L"Get runaway back", BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, 8,
+                       16, 105, 25, Button1Id);
+  Memo1 = AddControl(WC_EDITW, WelcomeText(),
+                     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, Handle,
+                     8, 72, 217, 201, Memo1Id, WS_EX_CLIENTEDGE);
+  ::SetWindowSubclass(Memo1, MemoKeys, 0, 0);
+  Label1 = AddControl(WC_STATICW, pet::ToWide(front::CreditLine), SS_LEFT | SS_NOPREFIX, Handle, 8,
+                      280, 143, 13);
+  Label2 = AddControl(WC_STATICW, pet::ToWide(front::AcknowledgementLine), SS_LEFT | SS_NOPREFIX,
+                      Handle, 8, 296, 217, 13);
+  OpenDialog1.SetOwner(Handle);
+  focus_ = Button1;
+}
+
+TForm1::~TForm1() {
+  if (::IsWindow(Handle)) ::DestroyWindow(Handle);
+  if (font_ != nullptr) ::DeleteObject(font_);
+}
+
+HWND TForm1::AddControl(const wchar_t* className, const std::wstring& text, DWORD style,
+                        HWND parent, int left, int top, int width, int height, int id,
+                        DWORD exStyle) {
+  const auto scale = [this](int pixels) { return ::MulDiv(pixels, dpi_, 96); };
+  const HWND control =
+      ::CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                        scale(left), scale(top), scale(width), scale(height), parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  return control;
+}
+
+void TForm1::Show(int how) {
+  ::ShowWindow(Handle, how);
+  ::UpdateWindow(Handle);
+  ::SetFocus(Button1);
+}
+
+void TForm1::Button1Click() {
+  // A second click cannot start the command again while it lets messages run.
+  if (running_) return;
+  running_ = true;
+  const bool hadFocus = ::GetFocus() == Button1;
+  ::EnableWindow(Button1, FALSE);
+  std::string failure;
+  bool failed = false;
+  try {
+    win32::MemoReport report(Memo1);
+    front::RescueServices services{report, *chooser_, [this] { win32::ProcessMessages(Handle); }};
+    front::Button1Click(services);
+  } catch (const std::exception& error) {
+    failed = true;
+    failure = error.what();
+  } catch (...) {
+    failed = true;
+    failure = "An unknown failure ended the command.";
+  }
+  ::EnableWindow(Button1, TRUE);
+  if (hadFocus || ::GetFocus() == nullptr) ::SetFocus(Button1);
+  running_ = false;
+  if (failed) {
+    try {
+      showError_(Handle, failure);
+    } catch (...) {
+      // Nothing is left to show it with; the window must still go on.
+    }
+  }
+  if (closeRequested_) ::DestroyWindow(Handle);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->Handle = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+  // No failure may unwind into the system's code that called us.
+  try {
+    return self->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    return ::DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == Button1Id && HIWORD(wParam) == BN_CLICKED) {
+        Button1Click();
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      // A read-only edit would take the window's colour; the memo keeps the
+      // colours of a text box.
+      if (reinterpret_cast<HWND>(lParam) == Memo1) {
+        const HDC context = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(context, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(context, ::GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_ACTIVATE:
+      // The focus leaves with the window and comes back to the same control.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (const HWND focus = ::GetFocus(); focus != nullptr && ::IsChild(Handle, focus)) {
+          focus_ = focus;
+        }
+      } else if (focus_ != nullptr && ::IsWindowEnabled(focus_)) {
+        ::SetFocus(focus_);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // Closing while the command lets messages run waits for its end.
+      if (running_) {
+        closeRequested_ = true;
+      } else {
+        ::DestroyWindow(Handle);
+      }
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(Handle, message, wParam, lParam);
+}

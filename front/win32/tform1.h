@@ -1,0 +1,61 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "front/win32/open_dialog.h"
+
+// The main window on the Windows API: a fixed-size window with the "Get
+// runaway back" button in its group box, the report memo and two credit
+// lines, laid out in pixels at 96 dots per inch and scaled with the
+// screen's.
+class TForm1 {
+ public:
+  // Control identifiers, which are also the tab order.
+  enum : int { Button1Id = 101, Memo1Id = 102 };
+
+  // How a failure of the command is shown; by default the error box.
+  using ErrorDisplay = std::function<void(HWND owner, const std::string& description)>;
+
+  // Builds the window, hidden, owned by the application's window.
+  TForm1(HINSTANCE instance, HWND application);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  void Show(int how);
+  void SetErrorDisplay(ErrorDisplay display) { showError_ = std::move(display); }
+  // Which file chooser the command asks; by default OpenDialog1.
+  void SetFileChooser(front::FileChooser& chooser) { chooser_ = &chooser; }
+
+  HWND Handle = nullptr;
+  HWND GroupBox1 = nullptr;
+  HWND Button1 = nullptr;
+  HWND Memo1 = nullptr;
+  HWND Label1 = nullptr;
+  HWND Label2 = nullptr;
+  win32::OpenDialog OpenDialog1;
+
+  // Runs the rescue command; a failure is shown and the window goes on.
+  void Button1Click();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent,
+                  int left, int top, int width, int height, int id = 0, DWORD exStyle = 0);
+
+  HINSTANCE instance_;
+  HFONT font_ = nullptr;
+  int dpi_ = 96;
+  ErrorDisplay showError_;
+  front::FileChooser* chooser_ = &OpenDialog1;
+  HWND focus_ = nullptr;
+  bool running_ = false;
+  bool closeRequested_ = false;
+};
+
+// The one main window, owned by the start-up code.
+extern TForm1* Form1;

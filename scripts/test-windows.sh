@@ -1,0 +1,290 @@
+#!/usr/bin/env bash
+# Builds the Windows programs with MinGW-w64 and tests them under Wine:
+# - 64-bit build: the whole suite through CTest with Wine as the emulator;
+# - both builds: pellorin-cli.exe rescuing and refusing pet files, and the
+#   window on a virtual X server (Xvfb with openbox), driven with xdotool as
+#   a person would: a rescue through the real file dialog, the error box of
+#   a missing file, the button working again;
+# - the players' zip of the 32-bit build.
+# The Wine prefixes are made here in a temporary folder, offline and without
+# prompts. A machine that cannot run the programs fails the run, saying so.
+#
+# PELLORIN_SCREENSHOT=PATH also draws the 64-bit window into PATH (PNG).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+win64=${PELLORIN_WIN64_BUILD_DIR:-build-win64}
+win32=${PELLORIN_WIN32_BUILD_DIR:-build-win32}
+jobs=$(nproc)
+fixtures=$root/tests/fixtures
+
+scripts/wine-setup.sh 32
+
+say() { printf '\n== %s\n' "$*"; }
+fail() {
+  echo "test-windows: FAILED: $*" >&2
+  exit 1
+}
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+say "Building the 64-bit programs and tests ($win64)"
+cmake -S . -B "$win64" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DPELLORIN_WERROR=ON \
+  -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
+cmake --build "$win64" -j"$jobs"
+say "Building the 32-bit programs and their zip ($win32)"
+cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DPELLORIN_WERROR=ON \
+  -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
+cmake --build "$win32" -j"$jobs"
+(cd "$win32" && cpack -G ZIP >/dev/null)
+
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine32=/usr/lib/wine/wine
+[[ -x $wine32 ]] || wine32=$(command -v wine)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pellorin-windows.XXXXXX")
+started=()
+cleanup() {
+  for prefix in "$work"/prefix*; do
+    [[ -d $prefix ]] && WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  done
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+
+# A virtual screen with a window manager, as a desktop has.
+display=90
+while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+started+=($!)
+export DISPLAY=:$display
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+started+=($!)
+
+say "Making the Wine prefixes"
+# The 64-bit one is made on the screen with its server kept running (-p),
+# so that its desktop process is up before the tests' windows race to
+# start it.
+mkdir -p "$work/prefix64"
+WINEPREFIX=$work/prefix64 wineserver -p
+WINEPREFIX=$work/prefix64 "$wine64" wineboot -i >/dev/null 2>&1 &
+boot64=$!
+WINEARCH=win32 WINEPREFIX=$work/prefix32 "$wine32" wineboot -i >/dev/null 2>&1 &
+boot32=$!
+wait "$boot64" || fail "64-bit Wine cannot make a prefix on this machine"
+wait "$boot32" || fail "32-bit Wine cannot make a prefix on this machine"
+
+say "The suite under 64-bit Wine (CTest)"
+WINEPREFIX=$work/prefix64 ctest --test-dir "$win64" --output-on-failure --no-tests=error -j"$jobs"
+
+# The rescued runaway: the fixture with its rescued stats.
+expected=$work/rescued.pet
+cp "$fixtures/runaway.pet" "$expected"
+for stat in 3299:100 3303:100 3307:50 3315:50 3323:35 3327:0; do
+  printf "\\$(printf '%03o' "${stat#*:}")" |
+    dd of="$expected" bs=1 seek="${stat%:*}" conv=notrunc status=none
+done
+
+# run_cli BITS ARGS...: pellorin-cli.exe of that build; output in $work/out
+# (line ends as on Linux) and $work/err, status in $status.
+run_cli() {
+  local bits=$1 wine=$wine64 build=$win64
+  shift
+  [[ $bits == 32 ]] && wine=$wine32 build=$win32
+  status=0
+  WINEPREFIX=$work/prefix$bits "$wine" "$build/cli/pellorin-cli.exe" "$@" >"$work/out" 2>"$work/err" ||
+    status=$?
+  sed -i 's/\r$//' "$work/out" "$work/err"
+}
+
+cli_cases() {
+  local bits=$1 pets=$work/prefix$1/drive_c/pets
+  say "pellorin-cli.exe, $bits-bit"
+  mkdir -p "$pets"
+  local name='Ünï ペット.pet'
+  cp "$fixtures/runaway.pet" "$pets/$name"
+  run_cli "$bits" rescue "C:\\pets\\$name"
+  ((status == 0)) || fail "$bits-bit: rescue ended with $status: $(cat "$work/err")"
+  cmp "$work/out" "$fixtures/runaway-rescued.txt" || fail "$bits-bit: the rescue's report differs"
+  cmp "$pets/$name" "$expected" || fail "$bits-bit: the rescued pet's bytes differ"
+  [[ $(ls -A "$pets") == "$name" ]] || fail "$bits-bit: the save left files behind: $(ls -A "$pets")"
+
+  cp "$fixtures/runaway.pet" "$pets/Dry.pet"
+  run_cli "$bits" rescue --dry-run 'C:\pets\Dry.pet'
+  cmp "$work/out" "$fixtures/runaway-rescued.txt" || fail "$bits-bit: the dry run's report differs"
+  cmp "$pets/Dry.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the dry run wrote the pet"
+
+  cp "$fixtures/content.pet" "$pets/Content.pet"
+  touch -d '2020-01-01' "$pets/Content.pet"
+  run_cli "$bits" rescue 'C:\pets\Content.pet'
+  ((status == 0)) && [[ $(head -1 "$work/out") == "old info" ]] ||
+    fail "$bits-bit: a content pet was not shown"
+  [[ $(stat -c %Y "$pets/Content.pet") == $(date -d 2020-01-01 +%s) ]] ||
+    fail "$bits-bit: a pet without neglect was written"
+
+  # What Linux refuses, Windows refuses, the pet file untouched.
+  cp "$fixtures/runaway.pet" "$pets/ReadOnly.pet"
+  chmod a-w "$pets/ReadOnly.pet"  # Wine shows this as the read-only attribute
+  head -c 100 "$fixtures/runaway.pet" >"$pets/Short.pet"
+  mkdir -p "$pets/Folder.pet"
+  local refusal
+  for refusal in \
+    'Missing.pet|cannot open the pet file: No such file or directory (error 2)' \
+    'ReadOnly.pet|the pet file is marked read-only; allow writing to it and try again' \
+    'Short.pet|is too short to be a pet file' \
+    'Folder.pet|is a folder'; do
+    run_cli "$bits" rescue "C:\\pets\\${refusal%%|*}"
+    ((status == 1)) || fail "$bits-bit: ${refusal%%|*} ended with $status, not 1"
+    grep -qF "pellorin-cli: C:\\pets\\${refusal%%|*}: " "$work/err" &&
+      grep -qF "${refusal#*|}" "$work/err" ||
+      fail "$bits-bit: ${refusal%%|*}: unexpected message: $(cat "$work/err")"
+    [[ ! -s $work/out ]] || fail "$bits-bit: ${refusal%%|*} was reported on"
+  done
+  cmp "$pets/ReadOnly.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the read-only pet changed"
+  echo "pellorin-cli.exe $bits-bit: rescue, dry run, untouched content pet and 4 refusals passed"
+}
+
+# window_id PID PATTERN [MIN_WIDTH]: the first visible window of the program
+# whose title matches, at least MIN_WIDTH wide; waits up to 60 s.
+window_id() {
+  local pid=$1 pattern=$2 width=${3:-2} id
+  for _ in $(seq 300); do
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      if ((WIDTH >= width)); then
+        echo "$id"
+        return
+      fi
+    done
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for '$pattern'"
+    sleep 0.2
+  done
+  fail "no window '$pattern' appeared"
+}
+
+gone() {
+  local id=$1
+  for _ in $(seq 100); do
+    xdotool getwindowname "$id" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "window $id did not close"
+}
+
+# choose PID NAME: clicks "Get runaway back" and types NAME into the dialog.
+choose() {
+  local pid=$1 name=$2 dialog
+  xdotool mousemove --window "$form" 68 36 click 1
+  dialog=$(window_id "$pid" '^Open$' 100)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool type --delay 40 "$name"
+  xdotool key Return
+  gone "$dialog"
+}
+
+wait_for_bytes() {
+  for _ in $(seq 150); do
+    cmp -s "$1" "$2" && return 0
+    sleep 0.2
+  done
+  fail "$1 did not get the rescued bytes"
+}
+
+window_check() {
+  local bits=$1 wine=$wine64 build=$win64
+  [[ $bits == 32 ]] && wine=$wine32 build=$win32
+  local prefix=$work/prefix$bits
+  local folder="$prefix/drive_c/Petz/Petz5/Adopted Petz"
+  say "The window, $bits-bit, driven under Xvfb"
+  mkdir -p "$folder"
+  cp "$fixtures/runaway.pet" "$folder/Whiskers.pet"
+  cp "$fixtures/runaway.pet" "$folder/Second.pet"
+  (cd "$work" && WINEPREFIX=$prefix exec "$wine" "$root/$build/front/win32/Pellorin.exe") &
+  local pid=$!
+  form=$(window_id "$pid" '^Pellorin$')
+  eval "$(xdotool getwindowgeometry --shell "$form")"
+  ((WIDTH == 235 && HEIGHT == 315)) || fail "$bits-bit: client area ${WIDTH}x$HEIGHT, not 235x315"
+  xprop -id "$form" WM_NORMAL_HINTS | grep -q 'minimum size: 235 by 315' &&
+    xprop -id "$form" WM_NORMAL_HINTS | grep -q 'maximum size: 235 by 315' ||
+    fail "$bits-bit: the window can be resized"
+  # The taskbar entry is the application's window, titled with its title.
+  local application
+  application=$(window_id "$pid" "^Brelwick's Tirnvale\$" 1)
+  xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    fail "$bits-bit: the main window has a taskbar entry of its own"
+  ! xprop -id "$application" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    fail "$bits-bit: the application's window has no taskbar entry"
+
+  choose "$pid" Whiskers.pet
+  wait_for_bytes "$folder/Whiskers.pet" "$expected"
+  echo "$bits-bit: a rescue through the file dialog wrote the expected bytes"
+
+  choose "$pid" Missing.pet
+  local box
+  box=$(window_id "$pid" "^Brelwick's Tirnvale\$" 50)
+  [[ ! -e $folder/Missing.pet ]] || fail "$bits-bit: a missing pet was created"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  gone "$box"
+  echo "$bits-bit: a missing file showed the error box titled \"Brelwick's Tirnvale\""
+
+  choose "$pid" Second.pet
+  wait_for_bytes "$folder/Second.pet" "$expected"
+  echo "$bits-bit: the button worked again after the error box"
+
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key alt+F4
+  local result=0
+  wait "$pid" || result=$?
+  ((result == 0)) || fail "$bits-bit: the window ended with status $result"
+  [[ $(ls -A "$folder") == $'Second.pet\nWhiskers.pet' ]] ||
+    fail "$bits-bit: files left in the pet folder: $(ls -A "$folder")"
+}
+
+# screenshot PATH: the 64-bit window as it starts, in Wine's own frame (the
+# look of Windows), on a screen of its own without a window manager.
+screenshot() {
+  local target=$1 shot=$((display + 1)) prefix=$work/prefix64
+  while [[ -e /tmp/.X11-unix/X$shot || -e /tmp/.X$shot-lock ]]; do shot=$((shot + 1)); done
+  Xvfb ":$shot" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  started+=($!)
+  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$shot ]] && break; sleep 0.1; done
+  WINEPREFIX=$prefix "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+    >/dev/null 2>&1
+  (cd "$work" && DISPLAY=:$shot WINEPREFIX=$prefix exec "$wine64" "$root/$win64/front/win32/Pellorin.exe") &
+  local pid=$! id
+  id=$(DISPLAY=:$shot window_id "$pid" '^Pellorin$')
+  sleep 1
+  DISPLAY=:$shot import -window "$id" "$target"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "Drew $target"
+}
+
+cli_cases 64
+window_check 64
+[[ -z ${PELLORIN_SCREENSHOT:-} ]] || screenshot "$PELLORIN_SCREENSHOT"
+cli_cases 32
+window_check 32
+
+say "The programs need only the system's own DLLs"
+allowed=" kernel32.dll user32.dll gdi32.dll comdlg32.dll comctl32.dll shell32.dll advapi32.dll msvcrt.dll ucrtbase.dll "
+for exe in "$win32"/front/win32/Pellorin.exe "$win32"/cli/pellorin-cli.exe \
+  "$win64"/front/win32/Pellorin.exe "$win64"/cli/pellorin-cli.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { print tolower($3) }'); do
+    [[ $allowed == *" $dll "* ]] || fail "$exe needs $dll"
+  done
+done
+echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: system DLLs only"
+
+say "The players' zip"
+zip=$(ls "$win32"/Pellorin-*-win32.zip)
+listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+[[ $listing == "Pellorin.exe README.txt pellorin-cli.exe " ]] || fail "the zip holds: $listing"
+unzip -p "$zip" README.txt | grep -q $'\r$' && ! unzip -p "$zip" README.txt | grep -q $'[^\r]$' ||
+  fail "the zip's read-me does not have Windows line endings"
+echo "$zip: Pellorin.exe, pellorin-cli.exe and README.txt (CRLF)"
+say "Windows: all passed"

@@ -1,0 +1,238 @@
+// The window on the Windows API as the user meets it: its frame, its
+// controls and their places, texts and settings, the tab order, the owner
+// that carries the application title, and the command behind the button.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "front/app_title.h"
+#include "front/rescue_command.h"
+#include "front/win32/application.h"
+#include "front/win32/resource_ids.h"
+#include "front/win32/tform1.h"
+#include "pet/pet_image.h"
+#include "pet/stat_table.h"
+#include "tests/test_files.h"
+#include "tests/windows/windows_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// A control's place relative to its parent's client area.
+RECT PlaceOf(HWND control) {
+  RECT place{};
+  ::GetWindowRect(control, &place);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+void ExpectPlace(HWND control, int left, int top, int width, int height) {
+  const RECT place = PlaceOf(control);
+  EXPECT_EQ(place.left, left);
+  EXPECT_EQ(place.top, top);
+  EXPECT_EQ(place.right - place.left, width);
+  EXPECT_EQ(place.bottom - place.top, height);
+}
+
+LONG_PTR StyleOf(HWND window) { return ::GetWindowLongPtrW(window, GWL_STYLE); }
+
+class ScriptedChooser : public front::FileChooser {
+ public:
+  void SetInitialDir(const std::string& folder) override { initialDir = folder; }
+  bool Execute() override {
+    buttonEnabledMeanwhile = ::IsWindowEnabled(Form1->Button1) != FALSE;
+    return !chosen.empty();
+  }
+  std::string FileName() const override { return chosen; }
+  std::string initialDir;
+  std::string chosen;
+  bool buttonEnabledMeanwhile = true;
+};
+
+class Win32Window : public testing::Test {
+ protected:
+  Win32Window() : application_(::GetModuleHandleW(nullptr)) {
+    form_ = std::make_unique<TForm1>(::GetModuleHandleW(nullptr), application_.Handle());
+    if (application_.Handle() == nullptr || form_->Handle == nullptr) {
+      ADD_FAILURE() << "the windows could not be created (no display?)";
+    }
+    Form1 = form_.get();
+    application_.SetMainWindow(form_->Handle);
+    form_->Show(SW_SHOWNORMAL);
+    form_->SetFileChooser(chooser_);
+    form_->SetErrorDisplay([this](HWND owner, const std::string& text) {
+      errors_.push_back({owner, text});
+    });
+  }
+  ~Win32Window() override { Form1 = nullptr; }
+
+  struct Shown {
+    HWND owner;
+    std::string text;
+  };
+  win32::Application application_;
+  std::unique_ptr<TForm1> form_;
+  ScriptedChooser chooser_;
+  std::vector<Shown> errors_;
+  TempDir dir_;
+};
+
+TEST_F(Win32Window, IsAFixedWindowCaptionedPellorinOwnedByTheApplicationTitle) {
+  EXPECT_EQ(TextOf(form_->Handle), L"Pellorin");
+  EXPECT_EQ(ClassOf(form_->Handle), L"TForm1");
+  const HWND owner = ::GetWindow(form_->Handle, GW_OWNER);
+  EXPECT_EQ(owner, application_.Handle());
+  EXPECT_EQ(TextOf(owner), L"Brelwick's Tirnvale");
+  // The taskbar entry is the owner's: an owned window gets none.
+  EXPECT_EQ(::GetWindow(owner, GW_OWNER), nullptr);
+  EXPECT_EQ(::GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  EXPECT_EQ(::GetWindowLongPtrW(form_->Handle, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+
+  const LONG_PTR style = StyleOf(form_->Handle);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+  RECT frame{}, client{};
+  ::GetWindowRect(form_->Handle, &frame);
+  ::GetClientRect(form_->Handle, &client);
+  EXPECT_EQ(frame.left, 279);
+  EXPECT_EQ(frame.top, 159);
+  EXPECT_EQ(client.right, 235);
+  EXPECT_EQ(client.bottom, 315);
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(::GetClassLongPtrW(form_->Handle, GCLP_HBRBACKGROUND)),
+            ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+TEST_F(Win32Window, CarriesItsIconFortyEightPixelsInTwoHundredFiftySixColours) {
+  const HRSRC group = ::FindResourceW(nullptr, MAKEINTRESOURCEW(IDI_PELLORIN), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  const auto* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, group)));
+  // One entry: 48 x 48, 8 bits per pixel.
+  EXPECT_EQ(*reinterpret_cast<const WORD*>(directory + 4), 1);
+  EXPECT_EQ(directory[6], 48);
+  EXPECT_EQ(directory[7], 48);
+  EXPECT_EQ(*reinterpret_cast<const WORD*>(directory + 6 + 6), 8);
+  EXPECT_NE(::GetClassLongPtrW(form_->Handle, GCLP_HICON), 0);
+  EXPECT_NE(::GetClassLongPtrW(application_.Handle(), GCLP_HICON), 0);
+}
+
+TEST_F(Win32Window, PlacesItsControlsWithTheirTextsAndFont) {
+  ExpectPlace(form_->GroupBox1, 8, 8, 121, 49);
+  ExpectPlace(form_->Button1, 8, 16, 105, 25);
+  ExpectPlace(form_->Memo1, 8, 72, 217, 201);
+  ExpectPlace(form_->Label1, 8, 280, 143, 13);
+  ExpectPlace(form_->Label2, 8, 296, 217, 13);
+  EXPECT_EQ(::GetParent(form_->Button1), form_->GroupBox1);
+  EXPECT_EQ(TextOf(form_->GroupBox1), L"Pet file");
+  EXPECT_EQ(TextOf(form_->Button1), L"Get runaway back");
+  EXPECT_FALSE(TextOf(form_->Label1).empty());
+  EXPECT_FALSE(TextOf(form_->Label2).empty());
+
+  for (HWND control :
+       {form_->GroupBox1, form_->Button1, form_->Memo1, form_->Label1, form_->Label2}) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    ASSERT_EQ(::GetObjectW(handle, sizeof font, &font), static_cast<int>(sizeof font));
+    EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);  // 8 points at 96 dots per inch
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+  }
+}
+
+TEST_F(Win32Window, MemoIsReadOnlyWithAVerticalScrollBarWordWrapAndTheWelcome) {
+  const LONG_PTR style = StyleOf(form_->Memo1);
+  EXPECT_EQ(ClassOf(form_->Memo1), L"Edit");
+  EXPECT_TRUE(style & ES_MULTILINE);
+  EXPECT_TRUE(style & ES_READONLY);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  // No horizontal scrolling: long lines wrap at words.
+  EXPECT_FALSE(style & (WS_HSCROLL | ES_AUTOHSCROLL));
+
+  const std::vector<std::wstring> lines = LinesOf(TextOf(form_->Memo1));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[0], L"Welcome to Brelwick's Pellorin.");
+  EXPECT_EQ(lines[1], L"This little tool will bring you your runaways ");
+  EXPECT_EQ(lines[3], L"");
+  EXPECT_EQ(lines[6], L"\"Adopted Petz\" folder.");
+  EXPECT_EQ(lines[12], L"- Click on \"Get runaway back\" and ");
+  EXPECT_EQ(lines[16], L"");
+  EXPECT_EQ(lines[17], L"If you have any problems email me at ");
+  EXPECT_EQ(lines[18], Wide(PELLORIN_CONTACT));
+}
+
+TEST_F(Win32Window, TabMovesFromTheButtonToTheMemoAndBack) {
+  EXPECT_EQ(::GetFocus(), form_->Button1);
+  EXPECT_EQ(::GetNextDlgTabItem(form_->Handle, form_->Button1, FALSE), form_->Memo1);
+  EXPECT_EQ(::GetNextDlgTabItem(form_->Handle, form_->Memo1, FALSE), form_->Button1);
+  // The memo lets Tab through to the dialog manager instead of keeping it.
+  MSG tab{form_->Memo1, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  const LRESULT wanted =
+      ::SendMessageW(form_->Memo1, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
+  EXPECT_FALSE(wanted & (DLGC_WANTTAB | DLGC_WANTALLKEYS));
+}
+
+TEST_F(Win32Window, TheButtonRescuesThePetIntoTheMemoAndIsDisabledMeanwhile) {
+  chooser_.chosen = dir_.File("Whiskers.pet");
+  WriteFile(chooser_.chosen, ReadFile(Fixture("runaway.pet")));
+  ::SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+
+  EXPECT_EQ(chooser_.initialDir, front::AdoptedPetzFolder);
+  EXPECT_FALSE(chooser_.buttonEnabledMeanwhile);
+  EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
+  EXPECT_TRUE(errors_.empty());
+  std::wstring expected = Wide(ReadText(Fixture("runaway-rescued.txt")));
+  for (std::size_t at = 0; (at = expected.find(L'\n', at)) != std::wstring::npos; at += 2) {
+    expected.replace(at, 1, L"\r\n");
+  }
+  EXPECT_EQ(TextOf(form_->Memo1) + L"\r\n", expected);
+  EXPECT_EQ(StatsOf(ReadFile(chooser_.chosen)), (StatValues{100, 100, 50, 3, 50, 0, 35, 0, 12}));
+}
+
+TEST_F(Win32Window, AFailureShowsTheErrorBoxOnceAndTheButtonWorksAgain) {
+  chooser_.chosen = dir_.File("Missing.pet");
+  ::SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].owner, form_->Handle);
+  EXPECT_EQ(errors_[0].text,
+            chooser_.chosen + ": cannot open the pet file: No such file or directory (error 2)");
+  EXPECT_EQ(TextOf(form_->Memo1), L"");
+  EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
+
+  chooser_.chosen.clear();  // the user cancels the next time
+  ::SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The pet file services on Windows, through the same core and command as
+// on Linux: wide paths, the read-only attribute, programs that hold the
+// file, the replace and what it keeps, the change check and the messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "pet/fault_seam.h"
+#include "pet/pet_image.h"
+#include "pet/stat_table.h"
+#include "pet/system/file_system.h"
+#include "pet/system/windows/wide_text.h"
+#include "tests/test_files.h"
+#include "tests/windows/windows_support.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+const StatValues Rescued{100, 100, 50, 3, 50, 0, 35, 0, 12};
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun Rescue(const std::string& path) {
+  std::ostringstream out, err;
+  const int status = cli::RunCli({"rescue", path}, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class WindowsFiles : public testing::Test {
+ protected:
+  std::string Pet(const std::string& name) {
+    const std::string path = dir_.File(name);
+    WriteFile(path, ReadFile(Fixture("runaway.pet")));
+    return path;
+  }
+  void TearDown() override { pet::InstalledSaveFaultHook = nullptr; }
+  TempDir dir_;
+};
+
+TEST_F(WindowsFiles, RescuesAPetWhoseNameIsOutsideTheAnsiCodePage) {
+  const std::wstring name = L"\u00DCn\u00EF \u30DA\u30C3\u30C8.pet";
+  const fs::path file = dir_.Path() / name;
+  fs::copy_file(Fixture("runaway.pet"), file);
+  // The command takes UTF-8, as pellorin-cli.exe passes its arguments on.
+  const CliRun run = Rescue(pet::ToUtf8(file.wstring()));
+  EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
+  EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(StatsOf(Bytes(std::istreambuf_iterator<char>(in), {})), Rescued);
+  std::vector<std::wstring> entries;
+  for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+    entries.push_back(entry.path().filename().wstring());
+  }
+  EXPECT_EQ(entries, std::vector<std::wstring>{name});
+}
+
+TEST_F(WindowsFiles, RefusesAReadOnlyPetAtTheLoadAsLinuxDoes) {
+  const std::string path = Pet("Whiskers.pet");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  const CliRun run = Rescue(path);
+  ::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pellorin-cli: " + path +
+                         ": the pet file is marked read-only; allow writing to it and try again\n");
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+}
+
+TEST_F(WindowsFiles, WaitsForAProgramThatHoldsThePetForAMoment) {
+  const std::string path = Pet("Whiskers.pet");
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  HeldFile held(path, 0);
+  held.ReleaseAfter(300);
+  pet::SavePet(path);
+  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+TEST_F(WindowsFiles, SaysThePetIsInUseWhenTheGameKeepsHoldingIt) {
+  const std::string path = Pet("Whiskers.pet");
+  CliRun run;
+  {
+    HeldFile game(path, FILE_SHARE_READ);
+    run = Rescue(path);
+  }
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_NE(run.err.find(path + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("in use by another program"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("close the game"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+TEST_F(WindowsFiles, TheReplacedPetKeepsItsAttributesAndTheTemporaryItsHiding) {
+  const std::string plain = Pet("Plain.pet");
+  const std::string hidden = Pet("Hidden.pet");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  for (const std::string& path : {plain, hidden}) {
+    pet::LoadPet(path);
+    ASSERT_TRUE(pet::RedistributeNeglect());
+    pet::SavePet(path);
+    EXPECT_EQ(StatsOf(ReadFile(path)), Rescued) << path;
+  }
+  EXPECT_EQ(AttributesOf(plain) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+  EXPECT_NE(AttributesOf(hidden) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Hidden.pet", "Plain.pet"}));
+}
+
+TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
+  const std::string path = Pet("Whiskers.pet");
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  // Same name, bytes, size and last-write time, but another file: what a
+  // game that saves through a new file and a rename leaves behind.
+  FILETIME written{};
+  {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ::GetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+  }
+  const std::string other = dir_.File("other.tmp");
+  WriteFile(other, ReadFile(Fixture("runaway.pet")));
+  ASSERT_TRUE(::MoveFileExW(Wide(other).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+  {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ::SetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+  }
+  try {
+    pet::SavePet(path);
+    ADD_FAILURE() << "the save replaced a file it did not load";
+  } catch (const std::system_error& error) {
+    EXPECT_NE(std::string(error.what()).find("changed on disk since it was opened"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+TEST_F(WindowsFiles, AFailedWriteRemovesTheTemporaryAndLeavesThePet) {
+  const std::string path = Pet("Whiskers.pet");
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
+    return step == pet::SaveStep::WriteBlock ? ENOSPC : 0;
+  };
+  EXPECT_THROW(pet::SavePet(path), std::system_error);
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+struct ErrorTextCase {
+  DWORD code;
+  const char* text;
+};
+
+void PrintTo(const ErrorTextCase& known, std::ostream* out) { *out << known.code; }
+
+class WindowsErrorTexts : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(WindowsErrorTexts, AreEnglishWithoutTrailingPunctuation) {
+  const std::error_code code(static_cast<int>(GetParam().code), std::system_category());
+  EXPECT_EQ(pet::system::ErrorText(code), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, WindowsErrorTexts,
+    testing::Values(
+        ErrorTextCase{ERROR_FILE_NOT_FOUND, "No such file or directory"},
+        ErrorTextCase{ERROR_ACCESS_DENIED, "Access is denied"},
+        ErrorTextCase{ERROR_DISK_FULL, "There is not enough space on the disk"},
+        ErrorTextCase{ERROR_SHARING_VIOLATION,
+                      "The pet file is in use by another program (is the game still running?); "
+                      "close the game and try again"},
+        ErrorTextCase{ERROR_LOCK_VIOLATION,
+                      "The pet file is in use by another program (is the game still running?); "
+                      "close the game and try again"}));
+
+TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBreak) {
+  const std::string text =
+      pet::system::ErrorText(std::error_code(ERROR_INVALID_DRIVE, std::system_category()));
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text, "Unknown Windows error");
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.back(), '.') << text;
+}
+
+TEST(WindowsErrorText, KeepsTheTextOfAnErrnoValue) {
+  EXPECT_EQ(pet::system::ErrorText(std::make_error_code(std::errc::no_space_on_device)),
+            "No space left on device");
+}
+
+}  // namespace

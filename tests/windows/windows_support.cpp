@@ -1,0 +1,40 @@
+#include "tests/windows/windows_support.h"
+
+#include <stdexcept>
+
+#include "pet/system/windows/wide_text.h"
+
+namespace testing_support {
+
+std::wstring Wide(const std::string& utf8) { return pet::ToWide(utf8); }
+
+HeldFile::HeldFile(const std::string& path, DWORD share)
+    : handle_(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                            OPEN_EXISTING, 0, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
+}
+
+HeldFile::~HeldFile() {
+  if (thread_ != nullptr) {
+    ::WaitForSingleObject(thread_, INFINITE);
+    ::CloseHandle(thread_);
+  }
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+}
+
+void HeldFile::ReleaseAfter(DWORD delay) {
+  delay_ = delay;
+  thread_ = ::CreateThread(nullptr, 0, Release, this, 0, nullptr);
+}
+
+DWORD WINAPI HeldFile::Release(void* self) {
+  auto* held = static_cast<HeldFile*>(self);
+  ::Sleep(held->delay_);
+  ::CloseHandle(held->handle_);
+  held->handle_ = INVALID_HANDLE_VALUE;
+  return 0;
+}
+
+DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(Wide(path).c_str()); }
+
+}  // namespace testing_support
