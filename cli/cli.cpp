@@ -6,12 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "front/game_folder.h"
 #include "front/rescue_command.h"
-#ifdef _WIN32
-#include <filesystem>
-#else
-#include "front/wine_folder.h"
-#endif
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
@@ -120,16 +116,9 @@ int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& o
     return Printed(out, err);
   }
   if (args.size() > 1) return UsageError(err, "folder takes no arguments");
-#ifdef _WIN32
-  std::error_code error;
-  if (!std::filesystem::is_directory(front::AdoptedPetzFolder, error)) return ExitSomeFailed;
-  out << front::AdoptedPetzFolder << '\n';
-#else
-  const auto found =
-      front::FindWineFolder(front::AdoptedPetzFolder, front::WineSettingFromEnvironment());
-  if (!found) return ExitSomeFailed;
-  out << found->Folder.string() << '\n';
-#endif
+  const std::optional<std::string> folder = front::GameFolder(front::AdoptedPetzFolder);
+  if (!folder) return ExitSomeFailed;
+  out << *folder << '\n';
   return Printed(out, err);
 }
 

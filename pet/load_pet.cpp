@@ -23,6 +23,11 @@ void RefuseTooLarge(const std::string& path, std::int64_t length) {
 }
 
 void RefuseTooShort(const std::string& path, std::int64_t length) {
+  if (length == 0) {
+    throw Refusal(std::errc::invalid_argument, path,
+                  "is empty, not a pet file (a pet file has at least " +
+                      std::to_string(MinimumPetSize) + " bytes)");
+  }
   throw Refusal(std::errc::invalid_argument, path,
                 "is too short to be a pet file (" + std::to_string(length) +
                     " bytes; a pet file has at least " + std::to_string(MinimumPetSize) + ")");

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"Missing", [](const TempDir& d) { return d.File("gone.pet"); },
                 std::errc::no_such_file_or_directory, "No such file or directory (error 2)"},
         Refused{"Empty", [](const TempDir& d) { return WithBytes(d, 0); },
-                std::errc::invalid_argument, "too short to be a pet file (0 bytes"},
+                std::errc::invalid_argument, "is empty, not a pet file"},
         Refused{"OneByteShortOfTheStats",
                 [](const TempDir& d) { return WithBytes(d, pet::MinimumPetSize - 1); },
                 std::errc::invalid_argument, "too short to be a pet file (3331 bytes"},

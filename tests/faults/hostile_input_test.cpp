@@ -39,7 +39,7 @@ std::string WithPet(const TempDir& dir, const std::string& name, std::size_t siz
 
 const Hostile HostileInputs[] = {
     {"Empty", [](const TempDir& dir) { return WithPet(dir, "Empty.pet", 0); },
-     "is too short to be a pet file (0 bytes; a pet file has at least 3332)"},
+     "is empty, not a pet file (a pet file has at least 3332 bytes)"},
     {"ShorterThanTheStatTable",
      [](const TempDir& dir) { return WithPet(dir, "Short.pet", pet::MinimumPetSize - 1); },
      "is too short to be a pet file (3331 bytes; a pet file has at least 3332)"},
