@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cerrno>
+#include <system_error>
 
 namespace pet {
 
@@ -12,27 +12,26 @@ enum class SaveStep {
   CopyMode,
   WriteBlock,
   SyncToDisk,
-  Close,
   CheckUnchanged,
   Rename,
+  Close,
   SyncFolder,
 };
 
 // Fault tests install a hook that sees every step before it runs and returns
-// an errno to make the step fail as the system would (0 lets it run), or ends
-// the process there. The program installs none: each step then costs one
-// test of a null pointer.
+// an errno value to make the step fail as the system would (0 lets it run),
+// or ends the process there. The program installs none: each step then costs
+// one test of a null pointer.
 using SaveFaultHook = int (*)(SaveStep step);
 inline SaveFaultHook InstalledSaveFaultHook = nullptr;
 
-// Runs call(), unless the hook injects a failure: then sets errno and
-// returns -1 as a failing system call does.
+// Runs call(), a system call of pet/system/file_system.h that returns an
+// error code, unless the hook injects a failure.
 template <typename Call>
-auto RunStep(SaveStep step, Call call) -> decltype(call()) {
+std::error_code RunStep(SaveStep step, Call call) {
   if (InstalledSaveFaultHook != nullptr) {
     if (const int error = InstalledSaveFaultHook(step); error != 0) {
-      errno = error;
-      return -1;
+      return {error, std::generic_category()};
     }
   }
   return call();

@@ -1,151 +1,144 @@
 #include "pet/file_handle.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
-
 #include "pet/fault_seam.h"
+#include "pet/file_path.h"
 #include "pet/pet_error.h"
 
 namespace pet {
 
 namespace {
 
-[[noreturn]] void RefuseFolder(const std::string& path) {
-  throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
+using system::FileKind;
+using system::FileStatus;
+
+// The refusals of what the path names, whatever the access.
+FileStatus Examined(const std::string& path) {
+  FileStatus status;
+  if (const std::error_code error = system::Examine(path, status)) {
+    throw IoFailure(error, path, "open the pet file");
+  }
+  switch (status.Kind) {
+    case FileKind::Regular:
+      return status;
+    case FileKind::Folder:
+      throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
+    case FileKind::DanglingLink:
+      throw Refusal(std::errc::no_such_file_or_directory, path,
+                    "is a link to a file that does not exist (any more)");
+    case FileKind::Other:
+      break;
+  }
+  throw Refusal(std::errc::invalid_argument, path,
+                "is not a pet file but a device, pipe or socket");
 }
 
 }  // namespace
 
-FileHandle::~FileHandle() { Abandon(); }
-
-void FileHandle::OpenExisting(const std::string& path, Access access) {
-  Abandon();
-  displayPath_ = path;
-  // O_NONBLOCK so that a pipe or device is refused instead of waited on.
-  const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
-  const int descriptor = ::open(path.c_str(), flags);
-  if (descriptor < 0 && errno == EISDIR) RefuseFolder(path);
-  struct stat link {};
-  if (descriptor < 0 && errno == ENOENT && ::lstat(path.c_str(), &link) == 0 &&
-      S_ISLNK(link.st_mode)) {
-    throw Refusal(std::errc::no_such_file_or_directory, path,
-                  "is a link to a file that does not exist (any more)");
-  }
-  if (descriptor < 0) throw IoFailure(errno, path, "open the pet file");
-  descriptor_ = descriptor;
-  const struct stat status = Status();
-  // Opened for reading only, a folder gets this far.
-  if (S_ISDIR(status.st_mode)) RefuseFolder(path);
-  if (!S_ISREG(status.st_mode)) {
-    throw Refusal(std::errc::invalid_argument, path,
-                  "is not a pet file but a device, pipe or socket");
-  }
-  // Root may write to any file, but a file its owner cannot write is one the
-  // user marked read-only, and the rescue must not go behind their back.
-  if (access == Access::ReadWrite && (status.st_mode & S_IWUSR) == 0) {
-    throw Refusal(std::errc::permission_denied, path,
-                  "the pet file is marked read-only; allow writing to it and try again");
-  }
-  const int statusFlags = ::fcntl(descriptor_, F_GETFL);
-  if (statusFlags < 0 || ::fcntl(descriptor_, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
-    throw IoFailure(errno, path, "open the pet file");
-  }
+void RefuseMarkedReadOnly(const std::string& path) {
+  throw Refusal(std::errc::permission_denied, path,
+                "the pet file is marked read-only; allow writing to it and try again");
 }
 
-std::string FileHandle::CreateUnique(const std::string& namePrefix,
-                                     const std::string& displayPath) {
-  Abandon();
-  displayPath_ = displayPath;
-  std::vector<char> name(namePrefix.begin(), namePrefix.end());
-  for (char c : std::string_view("XXXXXX")) name.push_back(c);
-  name.push_back('\0');
-  const int descriptor =
-      RunStep(SaveStep::CreateTemporary, [&name] { return ::mkostemp(name.data(), O_CLOEXEC); });
-  if (descriptor < 0) {
-    throw IoFailure(errno, displayPath, "create a temporary file in the pet file's folder");
-  }
-  descriptor_ = descriptor;
-  return std::string(name.data());
-}
-
-std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
-  std::int32_t total = 0;
-  while (total < count) {
-    const ssize_t n = ::read(descriptor_, buffer + total, static_cast<size_t>(count - total));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoFailure(errno, displayPath_, "read the pet file");
+FileStatus ExamineForWriting(const std::string& path, std::string& target) {
+  const FileStatus status = Examined(path);
+  // Root could write to any file, but a file its owner may not write is one
+  // the user marked read-only, and the rescue must not go behind their back.
+  if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
+  target = path;
+  // A chosen symbolic link stays a link: the file it points to is replaced.
+  if (status.IsLink) {
+    if (const std::error_code error = system::ResolveLink(path, target)) {
+      throw IoFailure(error, path, "follow the link to the pet file");
     }
-    if (n == 0) break;
-    total += static_cast<std::int32_t>(n);
   }
-  return total;
-}
-
-void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
-  ssize_t n;
-  do {
-    n = RunStep(SaveStep::WriteBlock,
-                [&] { return ::write(descriptor_, buffer, static_cast<size_t>(count)); });
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) throw IoFailure(errno, displayPath_, "write the pet file");
-  if (n != count) throw IoFailure(ENOSPC, displayPath_, "write the whole pet file");
-}
-
-bool FileHandle::AtEnd() {
-  const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (position < 0) throw IoFailure(errno, displayPath_, "read the pet file");
-  return position >= Length();
-}
-
-std::int64_t FileHandle::Length() { return Status().st_size; }
-
-struct stat FileHandle::Status() {
-  struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) {
-    throw IoFailure(errno, displayPath_, "read the pet file's status");
+  if (!system::FolderAllowsWriting(FolderOf(target))) {
+    throw Refusal(std::errc::permission_denied, path,
+                  "the pet file's folder does not allow writing, so the pet file cannot be "
+                  "replaced; allow writing to the folder and try again");
   }
   return status;
 }
 
-void FileHandle::CopyModeAndOwner(const struct stat& original) {
-  // The owner first: changing it may clear set-id bits that the mode restores.
-  if (::geteuid() == 0 && RunStep(SaveStep::CopyOwner, [&] {
-                            return ::fchown(descriptor_, original.st_uid, original.st_gid);
-                          }) != 0) {
-    throw IoFailure(errno, displayPath_, "give the new pet file its owner");
-  }
-  SetMode(original.st_mode & 07777);
+FileHandle::~FileHandle() { Abandon(); }
+
+void FileHandle::Check(const std::error_code& error, const char* action) const {
+  if (error) throw IoFailure(error, displayPath_, action);
 }
 
-void FileHandle::SetMode(mode_t mode) {
-  if (RunStep(SaveStep::CopyMode, [&] { return ::fchmod(descriptor_, mode); }) != 0) {
-    throw IoFailure(errno, displayPath_, "give the new pet file its permissions");
+const FileStatus& FileHandle::OpenExisting(const std::string& path, Access access) {
+  Abandon();
+  displayPath_ = path;
+  target_.clear();
+  const FileStatus examined =
+      access == Access::ReadWrite ? ExamineForWriting(path, target_) : Examined(path);
+  Check(system::OpenFile(path, access, file_, opened_), "open the pet file");
+  opened_.IsLink = examined.IsLink;
+  // Something else took the file's place between the look and the open.
+  if (opened_.Kind != FileKind::Regular || !(opened_.Identity == examined.Identity)) {
+    Abandon();
+    throw Refusal(std::errc::device_or_resource_busy, path,
+                  "the pet file was replaced while it was being opened; try again");
   }
+  return opened_;
+}
+
+void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath) {
+  Abandon();
+  displayPath_ = displayPath;
+  const std::error_code error =
+      RunStep(SaveStep::CreateTemporary, [&] { return system::CreateTemporary(name, file_); });
+  if (error == std::errc::device_or_resource_busy) {
+    throw Refusal(std::errc::device_or_resource_busy, displayPath,
+                  "another Pellorin is saving this pet right now; let it finish, then try again");
+  }
+  Check(error, "create a temporary file in the pet file's folder");
+}
+
+std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
+  std::int32_t done = 0;
+  Check(system::Read(file_, buffer, count, done), "read the pet file");
+  return done;
+}
+
+void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
+  std::int32_t done = 0;
+  Check(RunStep(SaveStep::WriteBlock, [&] { return system::Write(file_, buffer, count, done); }),
+        "write the pet file");
+  if (done != count) {
+    throw IoFailure(std::make_error_code(std::errc::no_space_on_device), displayPath_,
+                    "write the whole pet file");
+  }
+}
+
+void FileHandle::CopyPermissions(const system::Permissions& kept) {
+  Check(RunStep(SaveStep::CopyOwner, [&] { return system::CopyOwner(file_, kept); }),
+        "give the new pet file its owner");
+  Check(RunStep(SaveStep::CopyMode, [&] { return system::CopyMode(file_, kept); }),
+        "give the new pet file its permissions");
 }
 
 void FileHandle::SyncToDisk() {
-  if (RunStep(SaveStep::SyncToDisk, [this] { return ::fsync(descriptor_); }) != 0)
-    throw IoFailure(errno, displayPath_, "flush the pet file to disk");
+  Check(RunStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); }),
+        "flush the pet file to disk");
+}
+
+FileStatus FileHandle::Status() {
+  FileStatus status;
+  Check(system::StatusOf(file_, status), "read the pet file's status");
+  return status;
 }
 
 void FileHandle::Close() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  if (descriptor >= 0 &&
-      RunStep(SaveStep::Close, [descriptor] { return ::close(descriptor); }) != 0) {
-    throw IoFailure(errno, displayPath_, "close the pet file");
-  }
+  const system::NativeFile file = Release();
+  Check(system::Close(file), "close the pet file");
 }
 
-void FileHandle::Abandon() noexcept {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
+void FileHandle::Abandon() noexcept { system::Close(Release()); }
+
+system::NativeFile FileHandle::Release() noexcept {
+  const system::NativeFile file = file_;
+  file_ = system::NoFile;
+  return file;
 }
 
 }  // namespace pet

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 
+#include "pet/system/file_system.h"
+
 namespace pet {
 
-enum class Access { ReadWrite, ReadOnly };
+using system::Access;
 
-// The file services the pet image needs, over POSIX descriptors: standard
-// C++ streams cannot flush to disk, create a file exclusively or keep a
-// file's owner. Every call is checked and a failure throws PetFileError
-// naming the pet file the user chose (the display path), not a temporary.
+// The pet file as the load and the save see it: the system calls of
+// pet/system/file_system.h with their refusals and messages. Every call is
+// checked, and a failure throws PetFileError naming the pet file the user
+// chose (the display path), never a temporary.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -20,35 +20,51 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle();
 
-  // Opens an existing regular file. Never blocks on a pipe or device.
-  void OpenExisting(const std::string& path, Access access);
+  // Opens the existing regular file at path. Its kind is learnt first and
+  // checked again on what was opened, so that nothing else (a folder, a
+  // device, a pipe) is ever opened for writing. For Access::ReadWrite also
+  // refuses a file marked read-only and a file whose folder does not allow
+  // writing, as the save will need both. Returns the status of the file
+  // opened.
+  const system::FileStatus& OpenExisting(const std::string& path, Access access);
+  // The file OpenExisting opened, its links followed; the path itself when
+  // it is no link, empty when the link was not resolved (read-only opens).
+  const std::string& Target() const { return target_; }
 
-  // Creates a new file with a unique name that starts with namePrefix (a
-  // full path), exclusively, and returns that name.
-  std::string CreateUnique(const std::string& namePrefix, const std::string& displayPath);
+  // Creates the held temporary of a save at name (see CreateTemporary).
+  void CreateTemporary(const std::string& name, const std::string& displayPath);
 
-  // Reads up to count bytes; fewer at the end of the file.
+  // One read of up to count bytes; 0 at the end of the file.
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   // Writes all count bytes; a short write is a failure (the disk is full).
   void Write(const std::uint8_t* buffer, std::int32_t count);
-  bool AtEnd();
-  std::int64_t Length();
-  // The open file's status: its identity, size and modification time.
-  struct stat Status();
-  // Gives the file the permission bits, and where allowed the owner, of
-  // another file's status.
-  void CopyModeAndOwner(const struct stat& original);
-  void SetMode(mode_t mode);
+  // Gives the file the owner (where allowed) and mode bits kept.
+  void CopyPermissions(const system::Permissions& kept);
   void SyncToDisk();
+  system::FileStatus Status();
   void Close();
   // Closes without checking, for unwinding after a failure.
   void Abandon() noexcept;
 
-  bool IsOpen() const { return descriptor_ >= 0; }
+  bool IsOpen() const { return file_ != system::NoFile; }
+  system::NativeFile Native() const { return file_; }
+  // Gives up the open file to the caller, who closes it.
+  system::NativeFile Release() noexcept;
 
  private:
-  int descriptor_ = -1;
+  void Check(const std::error_code& error, const char* action) const;
+
+  system::NativeFile file_ = system::NoFile;
+  system::FileStatus opened_;
   std::string displayPath_;
+  std::string target_;
 };
+
+// The checks of a pet file that is to be replaced, by the load of a rescue
+// and by a save of a file not loaded: examines path and returns its status,
+// with target set to the file the path finally names. Throws PetFileError.
+system::FileStatus ExamineForWriting(const std::string& path, std::string& target);
+
+[[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 
 }  // namespace pet

@@ -1,7 +1,7 @@
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "pet/file_path.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
@@ -30,7 +30,7 @@ void RefuseTooShort(const std::string& path, std::int64_t length) {
 
 // What a killed save left behind may hold half a pet: never load it.
 void RefuseLeftover(const std::string& path) {
-  if (!IsTemporaryName(std::filesystem::path(path).filename().string())) return;
+  if (!IsTemporaryName(FileNameOf(path))) return;
   throw Refusal(std::errc::invalid_argument, path,
                 "is an unfinished copy left by an interrupted save, not a pet file; open the "
                 "pet file itself");
@@ -42,31 +42,38 @@ void LoadPet(const std::string& path, Access access) {
   AbandonOnFailure closeOnAnyExit;
   ForgetLoadedFile();
   RefuseLeftover(path);
-  PetFile.OpenExisting(path, access);
+  // The status is taken at the open, before the first read, so that a write
+  // by the game while the file is read shows as a change when it is saved.
+  const system::FileStatus status = PetFile.OpenExisting(path, access);
   PetImage.Size = 0;
 
-  // Taken before the first read, so that a write by the game while the file
-  // is read shows as a change when the pet is saved.
-  const struct stat status = PetFile.Status();
   // Refuse before copying anything: a longer file would overrun Data, and a
   // shorter one would show stale stats from an earlier pet.
-  const std::int64_t length = status.st_size;
+  const std::int64_t length = status.Size;
   if (length > ImageCapacity) RefuseTooLarge(path, length);
   if (length < MinimumPetSize) RefuseTooShort(path, length);
 
+  // The end of the file is where the open found it: the position kept here
+  // answers whether it is reached, with no question to the system.
   std::int32_t position = 0;
   for (;;) {
-    const std::int32_t count = PetFile.Read(Block, BlockSize);
-    // The file may grow while it is read; never copy past the image.
-    if (count > ImageCapacity - position) RefuseTooLarge(path, PetFile.Length());
+    std::int32_t count = 0;
+    // One read fills the block, except where the system hands out less
+    // before the end.
+    while (count < BlockSize && position + count < length) {
+      const std::int32_t n = PetFile.Read(Block + count, BlockSize - count);
+      if (n == 0) break;
+      count += n;
+    }
     std::memcpy(PetImage.Data + position, Block, static_cast<std::size_t>(count));
     PetImage.Size += count;
     position += BlockSize;
-    if (count < BlockSize || PetFile.AtEnd()) break;
+    if (count < BlockSize || position >= length) break;
   }
   PetFile.Close();
+  // A file cut short while it was read.
   if (PetImage.Size < MinimumPetSize) RefuseTooShort(path, PetImage.Size);
-  RememberLoadedFile(path, status);
+  RememberLoadedFile(path, PetFile.Target(), status);
 }
 
 }  // namespace pet

@@ -1,54 +1,66 @@
 #include "pet/loaded_file.h"
 
-#include <cerrno>
-#include <filesystem>
-
 #include "pet/fault_seam.h"
+#include "pet/file_handle.h"
+#include "pet/file_path.h"
 #include "pet/pet_error.h"
 
 namespace pet {
 
 namespace {
 
-struct Identity {
+struct LoadedFile {
   bool Known = false;
-  std::string Path;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Modified{};
+  std::string Key;
+  std::string Target;  // empty when the load did not resolve a link
+  system::FileStatus Status;
 };
 
-Identity Loaded;
+LoadedFile Loaded;
 
-// "Whiskers.pet" and "./Whiskers.pet" name the same pet.
-std::string Key(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
-}
-
-bool Matches(const struct stat& status) {
-  return status.st_dev == Loaded.Device && status.st_ino == Loaded.Inode &&
-         status.st_size == Loaded.Size && status.st_mtim.tv_sec == Loaded.Modified.tv_sec &&
-         status.st_mtim.tv_nsec == Loaded.Modified.tv_nsec;
+bool SameContent(const system::FileStatus& now, const system::FileStatus& then) {
+  return now.Identity == then.Identity && now.Size == then.Size && now.Modified == then.Modified;
 }
 
 }  // namespace
 
-void RememberLoadedFile(const std::string& path, const struct stat& status) {
-  Loaded = {true, Key(path), status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+void RememberLoadedFile(const std::string& path, const std::string& target,
+                        const system::FileStatus& status) {
+  Loaded = {true, Tidied(path), target, status};
 }
 
 void ForgetLoadedFile() { Loaded.Known = false; }
 
+SaveTarget TargetOfSave(const std::string& path) {
+  SaveTarget save;
+  if (Loaded.Known && Loaded.Key == Tidied(path)) {
+    save.Loaded = true;
+    save.Kept = Loaded.Status.Kept;
+    save.Target = Loaded.Target;
+    // A read-only load learnt only that the path is a link.
+    if (save.Target.empty()) {
+      save.Target = path;
+      if (Loaded.Status.IsLink) {
+        if (const std::error_code error = system::ResolveLink(path, save.Target)) {
+          throw IoFailure(error, path, "follow the link to the pet file");
+        }
+      }
+    }
+    return save;
+  }
+  save.Kept = ExamineForWriting(path, save.Target).Kept;
+  return save;
+}
+
 void CheckUnchangedSinceLoad(const std::string& path, const std::string& target) {
-  if (!Loaded.Known || Key(path) != Loaded.Path) return;
-  struct stat now {};
-  if (RunStep(SaveStep::CheckUnchanged, [&] { return ::stat(target.c_str(), &now); }) == 0) {
-    if (Matches(now)) return;
-  } else if (errno != ENOENT) {
-    throw IoFailure(errno, path, "check whether the pet file changed since it was opened");
+  system::FileStatus now;
+  const std::error_code error =
+      RunStep(SaveStep::CheckUnchanged, [&] { return system::Examine(target, now); });
+  if (!error) {
+    if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
+    if (SameContent(now, Loaded.Status)) return;
+  } else if (error != std::errc::no_such_file_or_directory) {
+    throw IoFailure(error, path, "check whether the pet file changed since it was opened");
   }
   // A file removed since the load counts as changed too: the save must not
   // bring back a pet that someone else deleted.

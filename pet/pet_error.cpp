@@ -1,6 +1,6 @@
 #include "pet/pet_error.h"
 
-#include <cstring>
+#include "pet/system/file_system.h"
 
 namespace pet {
 
@@ -9,15 +9,14 @@ PetFileError::PetFileError(std::error_code code, const std::string& description)
 
 const char* PetFileError::what() const noexcept { return description_.what(); }
 
-PetFileError IoFailure(int error, std::string_view path, std::string_view action) {
-  const std::error_code code(error, std::generic_category());
+PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action) {
   std::string description(path);
   description += ": cannot ";
   description += action;
   description += ": ";
-  description += code.message();
+  description += system::ErrorText(code);
   description += " (error ";
-  description += std::to_string(error);
+  description += std::to_string(code.value());
   description += ")";
   return PetFileError(code, description);
 }

@@ -23,7 +23,7 @@ class PetFileError : public std::system_error {
 };
 
 // "PATH: cannot ACTION: <system text> (error N)", for a failed system call.
-PetFileError IoFailure(int error, std::string_view path, std::string_view action);
+PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action);
 
 // "PATH: PROBLEM", for a file the services refuse on their own judgement.
 PetFileError Refusal(std::errc code, std::string_view path, std::string_view problem);

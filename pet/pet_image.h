@@ -25,16 +25,18 @@ extern FileHandle PetFile;
 
 // Replaces PetImage with the pet file at path, read in BlockSize blocks.
 // Refuses anything that is not a regular file between the length of the stat
-// table and ImageCapacity bytes, the unfinished copy an interrupted save may
-// leave, and, for Access::ReadWrite, a file marked read-only. Throws
-// PetFileError.
+// table and ImageCapacity bytes, and the unfinished copy an interrupted save
+// may leave. For Access::ReadWrite (a rescue) also refuses, before anything
+// is read, a file marked read-only and a file in a folder that does not
+// allow writing. Throws PetFileError.
 void LoadPet(const std::string& path, Access access = Access::ReadWrite);
 
-// Writes PetImage.Data[0, Size) to path. The bytes go to a new file beside
-// it, which replaces the pet file only once all of them are on disk, so a
-// failed save leaves the pet file exactly as it was. Refuses to replace the
-// file last loaded from path if it changed on disk since (the game saved
-// it). Throws PetFileError.
+// Writes PetImage.Data[0, Size) over the existing file at path. The bytes go
+// to the pet's temporary beside it, which replaces the pet file only once all
+// of them are on disk, so a failed save leaves the pet file exactly as it
+// was. Refuses to replace the file last loaded from path if it changed on
+// disk since (the game saved it), and the refusals of LoadPet for writing
+// for a file not loaded. Throws PetFileError.
 void SavePet(const std::string& path);
 
 }  // namespace pet

@@ -1,40 +1,42 @@
 #include "pet/temporary_name.h"
 
 #include <cstddef>
-#include <filesystem>
-#include <string_view>
+
+#include "pet/file_path.h"
 
 namespace pet {
 
 namespace {
 
-constexpr std::string_view Marker = ".saving-";
-constexpr std::size_t UniqueLength = 6;  // the XXXXXX that mkostemp fills in
-// A file name has at most 255 bytes; a long pet name is cut so that its
-// temporary still fits.
-constexpr std::size_t NameRoom = 255 - 1 - Marker.size() - UniqueLength;
+constexpr std::string_view Marker = "~pellorin-save";
+// A file name has at most 255 bytes (on Windows 255 UTF-16 units, which
+// hold at least as many characters).
+constexpr std::size_t NameRoom = 255 - 1 - Marker.size();
 
-std::string Stem(const std::string& petName) {
-  return "." + petName.substr(0, NameRoom) + std::string(Marker);
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Cut at a character's start, never inside a UTF-8 sequence.
+std::string_view Shortened(std::string_view name) {
+  if (name.size() <= NameRoom) return name;
+  std::size_t end = NameRoom;
+  while (end > 0 && IsContinuationByte(name[end])) --end;
+  return name.substr(0, end);
 }
 
 }  // namespace
 
-std::string TemporaryPrefix(const std::string& target) {
-  const std::filesystem::path path(target);
-  return (path.parent_path() / Stem(path.filename().string())).string();
+std::string TemporaryNameFor(std::string_view target) {
+  const std::string_view name = FileNameOf(target);
+  std::string temporary(target.substr(0, target.size() - name.size()));
+  temporary += '.';
+  temporary += Shortened(name);
+  temporary += Marker;
+  return temporary;
 }
 
-bool IsTemporaryNameOf(const std::string& fileName, const std::string& petName) {
-  const std::string stem = Stem(petName);
-  return fileName.size() == stem.size() + UniqueLength &&
-         fileName.compare(0, stem.size(), stem) == 0;
-}
-
-bool IsTemporaryName(const std::string& fileName) {
-  if (fileName.size() < 1 + Marker.size() + UniqueLength || fileName.front() != '.') return false;
-  return fileName.compare(fileName.size() - UniqueLength - Marker.size(), Marker.size(), Marker) ==
-         0;
+bool IsTemporaryName(std::string_view fileName) {
+  return fileName.size() > 1 + Marker.size() && fileName.front() == '.' &&
+         fileName.substr(fileName.size() - Marker.size()) == Marker;
 }
 
 }  // namespace pet

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pet {
 
-// A save writes the pet to "FOLDER/.NAME.saving-XXXXXX" first. The temporary
-// sits in the pet's own folder, so that the final rename stays on one file
-// system; the leading dot and the missing ".pet" ending keep the game and
-// the file dialog from ever offering it as a pet.
-std::string TemporaryPrefix(const std::string& target);
+// A save writes the pet to "FOLDER/.NAME~pellorin-save" first: one fixed
+// name for each pet, which a save finds with one look-up, and which no
+// person would give a file. It sits in the pet's own folder, so that the
+// final rename stays on one file system; the leading dot and the missing
+// ".pet" ending keep the game and the file dialog from offering it as a pet.
+// A very long NAME is cut so that the temporary's name still fits.
+std::string TemporaryNameFor(std::string_view target);
 
-// Whether fileName is such a temporary of the pet file named petName.
-bool IsTemporaryNameOf(const std::string& fileName, const std::string& petName);
-
-// Whether fileName is such a temporary of any pet.
-bool IsTemporaryName(const std::string& fileName);
+// Whether fileName (a name without folder) is such a temporary of any pet.
+bool IsTemporaryName(std::string_view fileName);
 
 }  // namespace pet

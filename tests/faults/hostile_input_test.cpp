@@ -82,7 +82,7 @@ const Hostile HostileInputs[] = {
     {"Missing", [](const TempDir& dir) { return dir.File("Nobody.pet"); },
      "cannot open the pet file: No such file or directory (error 2)"},
     {"LeftoverOfAKilledSave",
-     [](const TempDir& dir) { return WithPet(dir, ".Whiskers.pet.saving-x1Y2z3", 5500); },
+     [](const TempDir& dir) { return WithPet(dir, ".Whiskers.pet~pellorin-save", 5500); },
      "is an unfinished copy left by an interrupted save, not a pet file; open the pet file "
      "itself"},
 };
@@ -108,9 +108,17 @@ TEST_P(HostileInput, FailsWithAClearMessageAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileInput, testing::ValuesIn(HostileInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The pet can be read but its folder not written: the report is shown, the
-// save is refused and the folder stays as it was.
-TEST(HostileInput, AFolderWithoutWritePermissionFailsTheSaveCleanly) {
+// What a rescue in a folder that may not be written tells every user, root
+// included, before it shows any stats.
+std::string FolderRefusal(const std::string& path) {
+  return "pellorin-cli: " + path +
+         ": the pet file's folder does not allow writing, so the pet file cannot be replaced; "
+         "allow writing to the folder and try again\n";
+}
+
+// The pet can be read but its folder not written: the rescue is refused at
+// the load and the folder stays as it was.
+TEST(HostileInput, AFolderWithoutWritePermissionIsRefusedBeforeAnyStats) {
   TempDir dir;
   const std::string path = WithPet(dir, "Whiskers.pet", 5500);
   fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -119,23 +127,14 @@ TEST(HostileInput, AFolderWithoutWritePermissionFailsTheSaveCleanly) {
   const CliRun run = Rescue(path);
 
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
-  EXPECT_NE(run.out.find("new info"), std::string::npos);
-  // Root passes the system's check, so the save applies the folder's
-  // owner bits itself; anyone else meets the system's refusal.
-  EXPECT_EQ(run.err,
-            ::geteuid() == 0
-                ? "pellorin-cli: " + path +
-                      ": the pet file's folder does not allow writing, so the pet file cannot "
-                      "be replaced; allow writing to the folder and try again\n"
-                : "pellorin-cli: " + path +
-                      ": cannot create a temporary file in the pet file's folder: Permission "
-                      "denied (error 13)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, FolderRefusal(path));
   EXPECT_EQ(Snapshot(dir.Path().string()), before);
 }
 
 // As an ordinary user, where the system itself enforces the folder's
 // permission. Needs root to become that user.
-TEST(HostileInput, AFolderAnOrdinaryUserMayNotWriteFailsTheSaveCleanly) {
+TEST(HostileInput, AFolderAnOrdinaryUserMayNotWriteIsRefusedAlike) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";
   constexpr uid_t Nobody = 65534;
   TempDir dir;
@@ -150,10 +149,7 @@ TEST(HostileInput, AFolderAnOrdinaryUserMayNotWriteFailsTheSaveCleanly) {
     if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(3);
     const CliRun run = Rescue(path);
     const bool asExpected =
-        run.status == cli::ExitSomeFailed && run.out.find("new info") != std::string::npos &&
-        run.err == "pellorin-cli: " + path +
-                       ": cannot create a temporary file in the pet file's folder: Permission "
-                       "denied (error 13)\n";
+        run.status == cli::ExitSomeFailed && run.out.empty() && run.err == FolderRefusal(path);
     if (!asExpected) ::_exit(2);
   });
 

@@ -1,8 +1,10 @@
 // Faults at every step of a save: whatever fails, and wherever the process
 // dies, the pet file holds exactly the old or exactly the new bytes, and no
 // temporary file stays behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -89,31 +91,40 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"MiddleBlock", SaveStep::WriteBlock, 2, ENOSPC, "write the pet file"},
         Fault{"LastBlock", SaveStep::WriteBlock, 3, EDQUOT, "write the pet file"},
         Fault{"FlushToDisk", SaveStep::SyncToDisk, 1, EIO, "flush the pet file to disk"},
-        Fault{"Close", SaveStep::Close, 1, EIO, "close the pet file"},
         Fault{"CheckUnchanged", SaveStep::CheckUnchanged, 1, EACCES,
               "check whether the pet file changed since it was opened"},
         Fault{"Rename", SaveStep::Rename, 1, EBUSY, "replace the pet file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SaveFault, AFailedFlushOfTheFolderComesAfterTheReplaceAndIsNoFailure) {
+// The temporary is closed and the folder flushed after it replaced the pet
+// file with bytes already on disk: their failures are no failed save.
+class FailedStepAfterTheReplace : public testing::TestWithParam<SaveStep> {};
+
+TEST_P(FailedStepAfterTheReplace, IsNoFailure) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, OldPet);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
-  int folderFlushes = 0;
+  int failures = 0;
   {
     StepHook hook([&](SaveStep step) {
-      if (step != SaveStep::SyncFolder) return 0;
-      ++folderFlushes;
+      if (step != GetParam()) return 0;
+      ++failures;
       return EIO;
     });
     pet::SavePet(path);
   }
-  EXPECT_EQ(folderFlushes, 1);
+  EXPECT_EQ(failures, 1);
   EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailedStepAfterTheReplace,
+                         testing::Values(SaveStep::Close, SaveStep::SyncFolder),
+                         [](const auto& info) {
+                           return info.param == SaveStep::Close ? "Close" : "SyncFolder";
+                         });
 
 // The save of a loaded and rescued pet in a child that receives signal just
 // before step number stopAt (counting every step from 0). Returns the
@@ -185,13 +196,16 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
 INSTANTIATE_TEST_SUITE_P(Signals, KilledSave, testing::Values(SIGKILL, SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST(SaveFault, RemovesOnlyTheLeftoversOfThePetItSaves) {
+TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, OldPet);
-  WriteFile(dir.File(".Whiskers.pet.saving-Ab12Cd"), Bytes(100, 1));
-  WriteFile(dir.File(".Mittens.pet.saving-Ab12Cd"), Bytes(100, 2));
-  WriteFile(dir.File(".Whiskers.pet.saving-notes"), Bytes(100, 3));
+  // Left by a killed save of this pet, and of another pet; and files of the
+  // user's that merely look alike.
+  WriteFile(dir.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
+  WriteFile(dir.File(".Mittens.pet~pellorin-save"), Bytes(100, 2));
+  WriteFile(dir.File(".Whiskers.pet.saving-backup"), Bytes(100, 3));
+  WriteFile(dir.File(".Whiskers.pet~pellorin-save.old"), Bytes(100, 4));
 
   pet::LoadPet(path);
   pet::RedistributeNeglect();
@@ -199,8 +213,40 @@ TEST(SaveFault, RemovesOnlyTheLeftoversOfThePetItSaves) {
 
   EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(),
-            (std::vector<std::string>{".Mittens.pet.saving-Ab12Cd", ".Whiskers.pet.saving-notes",
-                                      "Whiskers.pet"}));
+            (std::vector<std::string>{".Mittens.pet~pellorin-save", ".Whiskers.pet.saving-backup",
+                                      ".Whiskers.pet~pellorin-save.old", "Whiskers.pet"}));
+}
+
+TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  // Another run's save, under way: its temporary is held.
+  const std::string running = dir.File(".Whiskers.pet~pellorin-save");
+  WriteFile(running, Bytes(100, 1));
+  const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  pet::LoadPet(path);
+  pet::RedistributeNeglect();
+  try {
+    pet::SavePet(path);
+    ADD_FAILURE() << "the save went ahead";
+  } catch (const pet::PetFileError& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              path +
+                  ": another Pellorin is saving this pet right now; let it finish, then try "
+                  "again");
+  }
+  ::close(held);
+  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(running), Bytes(100, 1));
+
+  // Once that run has ended, its temporary is abandoned and cleared away.
+  pet::SavePet(path);
+  EXPECT_EQ(ReadFile(path), NewPet());
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
 }  // namespace

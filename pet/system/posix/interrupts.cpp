@@ -1,0 +1,123 @@
+// Removes a save's temporary when a signal ends the process, whichever
+// thread the signal reaches.
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "pet/system/file_system.h"
+
+namespace pet::system {
+
+namespace {
+
+constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Who acts on an interrupt. Idle: any thread ends the process at once.
+// Saving: the saving thread does, as only it knows when its temporary is
+// named. Ending: a handler has started to end the process; no save starts.
+enum State : int { Idle, Saving, Ending };
+std::atomic<int> Current{Idle};
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free state");
+
+// Static storage, as a signal handler may read nothing else safely. Written
+// only by the saving thread while it holds the interrupts.
+pthread_t SavingThread;
+char TemporaryName[PATH_MAX];
+volatile sig_atomic_t TemporaryNoted = 0;
+sigset_t MaskBeforeHold;
+
+sigset_t InterruptSet() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (const int signal : Interrupts) ::sigaddset(&set, signal);
+  return set;
+}
+
+// Takes the signal's default action once the handler returns: the signal is
+// blocked while the handler runs and raised again for this thread.
+void EndWith(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);
+}
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+  const int savedErrno = errno;
+  int expected = Idle;
+  if (Current.compare_exchange_strong(expected, Ending)) {
+    EndWith(signal);
+  } else if (expected == Saving && !::pthread_equal(::pthread_self(), SavingThread)) {
+    // The saving thread may be between creating its temporary and noting
+    // it, with interrupts held: it acts on the signal when it can.
+    ::pthread_kill(SavingThread, signal);
+  } else if (expected == Saving) {
+    if (TemporaryNoted) ::unlink(TemporaryName);
+    Current.store(Ending);
+    EndWith(signal);
+  }
+  // Ending: the first handler's signal is about to end the process.
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void RemoveTemporaryOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndEnd;
+  // One handler at a time in a thread, so that the file is removed before
+  // another signal ends the process.
+  action.sa_mask = InterruptSet();
+  for (const int signal : Interrupts) {
+    // A signal the caller chose to ignore (nohup, a shell's SIGPIPE
+    // setting) stays ignored.
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+InterruptsHeld::InterruptsHeld() noexcept {
+  const sigset_t interrupts = InterruptSet();
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, &MaskBeforeHold);
+  SavingThread = ::pthread_self();
+  int expected = Idle;
+  if (!Current.compare_exchange_strong(expected, Saving) && expected == Ending) {
+    // A handler in another thread is ending the process: create nothing
+    // that it would leave behind.
+    for (;;) ::pause();
+  }
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  // With no temporary noted, a signal from now on may end the process at
+  // once, from any thread.
+  if (!TemporaryNoted) {
+    int expected = Saving;
+    Current.compare_exchange_strong(expected, Idle);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &MaskBeforeHold, nullptr);
+}
+
+void NoteTemporaryFile(const std::string& path) noexcept {
+  TemporaryNoted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A longer name cannot be kept; the next save of the pet removes the file.
+  if (path.size() >= sizeof TemporaryName) return;
+  std::memcpy(TemporaryName, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  TemporaryNoted = 1;
+}
+
+void ForgetTemporaryFile() noexcept {
+  TemporaryNoted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace pet::system
