@@ -1,35 +1,37 @@
 #include "front/application.h"
 
 #include <QStyleFactory>
-#include <exception>
+#include <clocale>
 
 #include "front/app_icon.h"
 #include "front/app_title.h"
-#include "front/error_box.h"
+#include "front/form_font.h"
+
+namespace front {
 
 PellorinApplication::PellorinApplication(int& argc, char** argv)
-    : QApplication(argc, argv), showError_([](const QString& text) {
-        front::ShowFailure(QApplication::activeWindow(), text);
-      }) {}
+    : QApplication(argc, argv),
+      showError_([](QWidget* parent, const QString& text) { ShowErrorBox(parent, text); }) {
+  // QApplication took the whole locale from the environment. Everything
+  // Pellorin says is English, so the system's error texts in its messages
+  // must be too, and untranslated they are plain ASCII in every character set.
+  std::setlocale(LC_MESSAGES, "C");
+}
 
 bool PellorinApplication::notify(QObject* receiver, QEvent* event) {
   QString failure;
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::exception& error) {
-    failure = QString::fromLocal8Bit(error.what());
   } catch (...) {
-    failure = QStringLiteral("An unknown failure occurred.");
+    failure = FailureText(std::current_exception());
   }
   try {
-    showError_(failure);
+    showError_(QApplication::activeWindow(), failure);
   } catch (...) {
     // Nothing is left to show it with; the loop must still go on.
   }
   return false;
 }
-
-namespace front {
 
 void SetUpApplication(QApplication& app) {
   // The name toward the desktop (WM_CLASS on X11); not the display name,
@@ -37,6 +39,7 @@ void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
   QApplication::setWindowIcon(AppIcon());
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  QApplication::setFont(FormFont());
 }
 
 }  // namespace front

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QApplication>
-#include <functional>
+
+#include "front/error_box.h"
+
+namespace front {
 
 // The application object: the last guard that keeps a failure from crossing
 // the event loop. A failure that reaches it is shown in the error box and the
 // loop goes on.
 class PellorinApplication : public QApplication {
  public:
-  using ErrorDisplay = std::function<void(const QString& text)>;
-
   PellorinApplication(int& argc, char** argv);
 
   bool notify(QObject* receiver, QEvent* event) override;
@@ -21,11 +22,10 @@ class PellorinApplication : public QApplication {
   ErrorDisplay showError_;
 };
 
-namespace front {
-
 // Start-up step 2 and what the window needs of the application before it is
-// built: the title toward the desktop, the icon and a fixed style, so that
-// the controls' pixel positions look the same on every desktop.
+// built: the title toward the desktop, the icon, a fixed style and the
+// window's font as everyone's, so that the controls' pixel positions look the
+// same on every desktop and only one font is loaded.
 void SetUpApplication(QApplication& app);
 
 }  // namespace front

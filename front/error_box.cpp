@@ -6,13 +6,20 @@
 
 namespace front {
 
-void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+void ShowErrorBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok,
+                  parent);
   box.exec();
 }
 
-void ShowFailure(QWidget* parent, const QString& text) {
-  ShowErrorBox(parent, QString::fromUtf8(ApplicationTitle), text);
+QString FailureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  } catch (...) {
+    return QStringLiteral("An unknown failure occurred.");
+  }
 }
 
 }  // namespace front

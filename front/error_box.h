@@ -1,15 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <functional>
 
 class QWidget;
 
 namespace front {
 
-// The modal error box: the text, the caption, an error icon and one OK button.
-void ShowErrorBox(QWidget* parent, const QString& caption, const QString& text);
+// How the window shows a failure to the user: over the given window, with the
+// failure's description.
+using ErrorDisplay = std::function<void(QWidget* parent, const QString& text)>;
 
-// The error box for a failure, captioned with the application title.
-void ShowFailure(QWidget* parent, const QString& text);
+// The modal error box: the text, the application title as its caption, an
+// error icon and one OK button.
+void ShowErrorBox(QWidget* parent, const QString& text);
+
+// What the error box says about a caught failure: its description, which the
+// pet file code writes in UTF-8, or a fixed text for a failure without one.
+QString FailureText(const std::exception_ptr& failure);
 
 }  // namespace front

@@ -6,14 +6,16 @@
 
 namespace {
 
-// For bench/run: with PELLORIN_BENCH_QUIT_AFTER_PAINT=1 the window quits
-// once it has been painted for the first time.
+// For benchmarks only: with PELLORIN_BENCH_QUIT_AFTER_PAINT=1 the program ends
+// with status 0 once the window has been painted for the first time.
 class QuitAfterFirstPaint : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      // Queued, so that the paint and its flush to the screen finish first.
+      QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                Qt::QueuedConnection);
     }
     return false;
   }
@@ -22,19 +24,20 @@ class QuitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  PellorinApplication app(argc, argv);
+  front::PellorinApplication app(argc, argv);
   // A session ending mid-save must not leave the temporary copy behind.
   pet::RemoveTemporaryOnInterrupt();
   front::SetUpApplication(app);
 
-  TForm1 form;
-  Form1 = &form;
+  front::TForm1 form;
+  front::Form1 = &form;
   QuitAfterFirstPaint quitAfterFirstPaint;
-  if (qgetenv("PELLORIN_BENCH_QUIT_AFTER_PAINT") == "1")
+  if (qEnvironmentVariable("PELLORIN_BENCH_QUIT_AFTER_PAINT") == QLatin1String("1")) {
     form.installEventFilter(&quitAfterFirstPaint);
+  }
   form.show();
 
-  const int status = PellorinApplication::exec();
-  Form1 = nullptr;
+  const int status = front::PellorinApplication::exec();
+  front::Form1 = nullptr;
   return status;
 }

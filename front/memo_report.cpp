@@ -8,7 +8,8 @@ void MemoReport::Clear() { memo_.clear(); }
 
 void MemoReport::Append(std::string_view line) {
   // appendPlainText adds a paragraph, so an empty memo gets no empty first line.
-  memo_.appendPlainText(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+  // The report's lines are UTF-8 whatever the locale's character set.
+  memo_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 }  // namespace front

@@ -6,7 +6,7 @@
 #include "front/tform1.h"
 
 int main(int argc, char* argv[]) {
-  PellorinApplication app(argc, argv);
+  front::PellorinApplication app(argc, argv);
   front::SetUpApplication(app);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() != 2) {
@@ -14,12 +14,12 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  TForm1 form;
-  Form1 = &form;
+  front::TForm1 form;
+  front::Form1 = &form;
   form.show();
   QCoreApplication::processEvents();
   const bool saved = form.grab().save(args[1], "PNG");
-  Form1 = nullptr;
+  front::Form1 = nullptr;
   if (!saved) {
     QTextStream(stderr) << "pellorin-screenshot: cannot write " << args[1] << '\n';
     return 1;

@@ -2,35 +2,31 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
-#include <exception>
 
-#include "front/app_icon.h"
 #include "front/app_title.h"
-#include "front/error_box.h"
+#include "front/form_font.h"
 #include "front/memo_report.h"
+#include "front/on_screen.h"
 #include "front/open_dialog.h"
 #include "front/rescue_command.h"
 #include "front/welcome_text.h"
+
+namespace front {
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The look of the original 8-point dialog font where the machine has it, else
-// a narrow sans-serif in which "Get runaway back" fits its button.
-QFont FormFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Arial")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
-  return font;
-}
+// Where the window opens when the screen has room for it there.
+constexpr QPoint StartPosition(279, 159);
 
 template <typename Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -45,31 +41,48 @@ void FlushMessages() {
   QCoreApplication::processEvents();
 }
 
+bool IsReturnOrEnter(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  // Enter on the keypad carries the keypad modifier, and no other.
+  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+         (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+QRect AvailableScreenArea(QPoint point) {
+  QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      showError_(front::ShowErrorBox) {
+      showError_(ShowErrorBox),
+      screenArea_(std::move(screenArea)) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromUtf8(front::WindowCaption));
-  setWindowIcon(front::AppIcon());
+  setWindowTitle(QString::fromUtf8(WindowCaption));
+  // The icon is the application's, which every window shows unless given its own.
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  move(279, 159);
   setFixedSize(235, 315);
+  move(StartPosition);
+  KeepOnScreen();
 
   GroupBox1 = Place(new QGroupBox(QStringLiteral("Pet file"), this), "GroupBox1", 8, 8, 121, 49);
   // Fusion puts the caption above the frame, where the button's place would
-  // overlap it; the classic style runs the frame through the caption's middle.
-  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
-    classic->setParent(GroupBox1);
-    GroupBox1->setStyle(classic);
+  // overlap it; the Windows style runs the frame through the caption's middle.
+  if (QStyle* windowsStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
+    windowsStyle->setParent(GroupBox1);
+    GroupBox1->setStyle(windowsStyle);
   }
   Button1 = Place(new QPushButton(QStringLiteral("Get runaway back"), GroupBox1), "Button1", 8, 16,
                   105, 25);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  Button1->installEventFilter(this);
 
   Memo1 = Place(new QPlainTextEdit(this), "Memo1", 8, 72, 217, 201);
   Memo1->setReadOnly(true);
@@ -82,16 +95,17 @@ TForm1::TForm1(QWidget* parent)
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  // A narrow margin, as in a classic memo, so the hand-broken lines fit.
+  // A narrow margin leaves 197 of the memo's 217 pixels to the text, room
+  // for the longest welcome line with some to spare.
   Memo1->document()->setDocumentMargin(2);
-  Memo1->setPlainText(front::WelcomeLines().join(u'\n'));
+  Memo1->setPlainText(WelcomeLines().join(u'\n'));
 
-  Label1 = Place(new QLabel(front::CreditText(), this), "Label1", 8, 280, 143, 13);
-  Label2 = Place(new QLabel(front::AcknowledgementText(), this), "Label2", 8, 296, 217, 13);
+  Label1 = Place(new QLabel(CreditText(), this), "Label1", 8, 280, 143, 13);
+  Label2 = Place(new QLabel(AcknowledgementText(), this), "Label2", 8, 296, 217, 13);
 
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->Filter = front::PetFileFilter;
+  OpenDialog1->Filter = PetFileFilter;
 
   setTabOrder(Button1, Memo1);
   Button1->setFocus();
@@ -103,15 +117,41 @@ void TForm1::Button1Click() {
   Button1->setEnabled(false);
   QString failure;
   try {
-    front::MemoReport report(*Memo1);
-    front::RescueServices services{report, *OpenDialog1, FlushMessages};
+    MemoReport report(*Memo1);
+    RescueServices services{report, *OpenDialog1, FlushMessages};
     front::Button1Click(services);
-  } catch (const std::exception& error) {
-    failure = QString::fromLocal8Bit(error.what());
   } catch (...) {
-    failure = QStringLiteral("An unknown failure ended the command.");
+    failure = FailureText(std::current_exception());
   }
   Button1->setEnabled(true);
   if (hadFocus) Button1->setFocus();
-  if (!failure.isNull()) showError_(this, QString::fromUtf8(front::ApplicationTitle), failure);
+  if (!failure.isNull()) showError_(this, failure);
 }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // A focused push button is clicked by Return and Enter as well as Space.
+  if (watched == Button1 && IsReturnOrEnter(event) && Button1->isEnabled()) {
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) Button1->click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // Once the desktop has framed the window, the frame must fit on screen too.
+  if (!framePlaced_ && frameGeometry().size() != size()) {
+    framePlaced_ = true;
+    KeepOnScreen();
+  }
+}
+
+void TForm1::KeepOnScreen() {
+  const QRect frame = frameGeometry();
+  const QRect area = screenArea_(frame.center());
+  if (area.isEmpty()) return;  // no screen to fit
+  const QPoint placed = PlaceOnScreen(frame.topLeft(), frame.size(), area);
+  if (placed != frame.topLeft()) move(placed);
+}
+
+}  // namespace front

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <functional>
+
+#include "front/error_box.h"
 
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TOpenDialog;
+
+namespace front {
+
+// The part of the screen at a point that windows may cover: the screen's
+// available area, without panels and docks.
+QRect AvailableScreenArea(QPoint point);
 
 // The main window: a fixed-size form with the "Get runaway back" button, the
 // report memo and two credit lines. Its controls are laid out at fixed pixel
@@ -16,12 +25,10 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Shows a failure that left the command: the window, the caption and the
-  // failure's description.
-  using ErrorDisplay =
-      std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
+  using ScreenArea = std::function<QRect(QPoint point)>;
 
-  explicit TForm1(QWidget* parent = nullptr);
+  // screenArea tells where the window must fit to be wholly visible.
+  explicit TForm1(QWidget* parent = nullptr, ScreenArea screenArea = AvailableScreenArea);
 
   QLabel* Label1;
   QLabel* Label2;
@@ -36,9 +43,20 @@ class TForm1 : public QWidget {
  public slots:
   void Button1Click();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
  private:
+  // Moves the window, with the frame as far as it is known, onto the screen.
+  void KeepOnScreen();
+
   ErrorDisplay showError_;
+  ScreenArea screenArea_;
+  bool framePlaced_ = false;
 };
 
 // The one main window, owned by the start-up code.
 extern TForm1* Form1;
+
+}  // namespace front

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core
+  fonts-liberation
+  locales libc-l10n
   clang libclang-rt-14-dev
 )
 

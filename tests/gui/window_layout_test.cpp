@@ -8,15 +8,19 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
 
 #include "front/app_icon.h"
+#include "front/on_screen.h"
 #include "front/open_dialog.h"
 #include "front/tform1.h"
 
 namespace {
+
+using front::TForm1;
 
 class Window : public testing::Test {
  protected:
@@ -69,6 +73,28 @@ TEST_F(Window, UsesTheDialogFontOrANarrowSansSerifOfItsSize) {
   // Without one of the named families, the texts no longer fit their places.
   EXPECT_TRUE(font.families().contains(QFontInfo(font).family()))
       << QFontInfo(font).family().toStdString();
+  // One font for the window and everything else, so only one is loaded.
+  EXPECT_EQ(QApplication::font(), font);
+}
+
+TEST_F(Window, EveryWelcomeLineFitsTheMemoOnOneLine) {
+  auto* memo = Find<QPlainTextEdit>("Memo1");
+  ASSERT_NE(memo, nullptr);
+  const QFontInfo resolved(memo->font());
+  EXPECT_EQ(resolved.pixelSize(), 11);
+  const QFontMetricsF metrics(memo->font());
+  const qreal textWidth = memo->viewport()->width() - 2 * memo->document()->documentMargin();
+  // The trailing spaces of the hand-broken lines count too.
+  int blocks = 0;
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+    ++blocks;
+    const std::string line = block.text().toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(block.text()), textWidth)
+        << '"' << line << "\" in " << resolved.family().toStdString();
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_EQ(block.layout()->lineCount(), 1) << '"' << line << '"';
+  }
+  EXPECT_EQ(blocks, 19);
 }
 
 struct Place {
@@ -135,14 +161,18 @@ TEST_F(Window, TheMemoHoldsTheWelcomeText) {
       "again!",
       "",
       "If you have any problems email me at ",
-      PELLORIN_CONTACT,
   };
   QStringList lines;
   for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
     lines << block.text();
   }
+  ASSERT_EQ(lines.size(), 19);
+  // The last line is the contact address the build was given: whatever it
+  // is, an address a player can write to.
+  const QString contact = lines.takeLast();
   EXPECT_EQ(lines, expected);
-  EXPECT_TRUE(QString(PELLORIN_CONTACT).contains('@'));
+  static const QRegularExpression Address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[a-z]{2,}$"));
+  EXPECT_TRUE(Address.match(contact).hasMatch()) << contact.toStdString();
 }
 
 TEST_F(Window, TheMemoIsReadOnlyWithAWrappingVerticalScrollBar) {
@@ -172,6 +202,45 @@ TEST_F(Window, TabGoesFromTheButtonToTheMemoAndBack) {
   EXPECT_EQ(QApplication::focusWidget(), memo);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), button);
+}
+
+struct Placement {
+  const char* name;
+  QRect area;
+  QPoint expected;
+};
+
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
+
+class StartPlace : public testing::TestWithParam<Placement> {};
+
+// A window of 235 x 315 that would like to start at 279, 159.
+TEST_P(StartPlace, IsWhollyOnScreenAndMovedNoMoreThanNeeded) {
+  const Placement& placement = GetParam();
+  EXPECT_EQ(front::PlaceOnScreen({279, 159}, {235, 315}, placement.area), placement.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, StartPlace,
+    testing::Values(Placement{"RoomyScreen", {0, 0, 1024, 768}, {279, 159}},
+                    Placement{"JustFits", {0, 0, 514, 474}, {279, 159}},
+                    Placement{"TwiceScaled1024By768", {0, 0, 512, 384}, {277, 69}},
+                    Placement{"PanelOnTheLeft", {300, 0, 724, 768}, {300, 159}},
+                    Placement{"SecondScreenLeftOfFirst", {-1280, 0, 1280, 1024}, {-235, 159}},
+                    Placement{"SmallerThanTheWindow", {10, 20, 200, 300}, {10, 20}}),
+    [](const testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+TEST(WindowOnASmallScreen, StartsWhollyOnIt) {
+  QPoint askedAt;
+  TForm1 form(nullptr, [&](QPoint point) {
+    askedAt = point;
+    return QRect(0, 0, 512, 384);
+  });
+  EXPECT_EQ(form.pos(), QPoint(277, 69));
+  EXPECT_EQ(askedAt, QRect(QPoint(279, 159), QSize(235, 315)).center());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(QRect(0, 0, 512, 384).contains(form.frameGeometry()));
 }
 
 TEST(AppIcon, IsOne48By48PictureIn256Colours) {

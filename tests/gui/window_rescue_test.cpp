@@ -2,19 +2,27 @@
 // a failure, with the dialog and the error box replaced by recorders.
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
 #include "front/application.h"
 #include "front/error_box.h"
+#include "front/memo_report.h"
 #include "front/open_dialog.h"
 #include "front/tform1.h"
 #include "pet/pet_error.h"
@@ -25,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
+using front::TForm1;
 
 // energy, fullness, fatness, sickness, catnipped, fleas, horniness, neglect, age
 constexpr StatValues Runaway{90, 100, 45, 3, 0, 0, 30, 70, 12};
@@ -60,7 +69,6 @@ const QStringList RescueReport = {
 
 struct ShownError {
   QWidget* parent;
-  QString caption;
   QString text;
 };
 
@@ -79,8 +87,8 @@ class WindowRescue : public testing::Test {
       buttonEnabledInDialog_ = button_->isEnabled();
       return answer_;
     });
-    form_.SetErrorDisplay([this](QWidget* parent, const QString& caption, const QString& text) {
-      errors_.push_back({parent, caption, text});
+    form_.SetErrorDisplay([this](QWidget* parent, const QString& text) {
+      errors_.push_back({parent, text});
     });
     form_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
@@ -177,8 +185,10 @@ TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
 
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].parent, &form_);
-  EXPECT_EQ(errors_[0].caption, "Brelwick's Tirnvale");
   EXPECT_TRUE(errors_[0].text.contains(QString::fromStdString(missing)))
+      << errors_[0].text.toStdString();
+  // The system's own text, in English whatever the locale.
+  EXPECT_TRUE(errors_[0].text.contains("No such file or directory"))
       << errors_[0].text.toStdString();
   EXPECT_TRUE(MemoLines().isEmpty());
   EXPECT_TRUE(button_->isEnabled());
@@ -189,12 +199,97 @@ TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
   EXPECT_EQ(MemoLines(), RescueReport);
 }
 
+TEST_F(WindowRescue, ReturnAndEnterOnTheFocusedButtonClickIt) {
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  ASSERT_EQ(QApplication::focusWidget(), button_);
+
+  QTest::keyClick(button_, Qt::Key_Return);
+  EXPECT_EQ(shownFolders_.size(), 1);
+  QTest::keyClick(button_, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(shownFolders_.size(), 2);
+  QTest::keyClick(button_, Qt::Key_Space);
+  EXPECT_EQ(shownFolders_.size(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), button_);
+
+  // Return elsewhere, or with a modifier, is no click.
+  QTest::keyClick(button_, Qt::Key_Return, Qt::ControlModifier);
+  memo_->setFocus();
+  QTest::keyClick(memo_, Qt::Key_Return);
+  EXPECT_EQ(shownFolders_.size(), 3);
+}
+
+TEST_F(WindowRescue, AKeptReturnKeyClicksOnce) {
+  button_->setFocus();
+  QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(button_, &first);
+  QApplication::sendEvent(button_, &repeated);
+  EXPECT_EQ(shownFolders_.size(), 1);
+}
+
+TEST(MemoReport, ShowsUtf8LinesAsWritten) {
+  QPlainTextEdit memo;
+  front::MemoReport report(memo);
+  report.Append(
+      "K\xc3\xa4"
+      "fer.pet");
+  report.Append("\xe2\x80\x94");
+  EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("K\u00e4fer.pet\n\u2014"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::exception_ptr failure;
+  QString expected;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+class Failure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, IsDescribedInTheErrorBoxText) {
+  EXPECT_EQ(front::FailureText(GetParam().failure), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Failure,
+    testing::Values(
+        FailureCase{
+            "SystemError",
+            std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error),
+                                                      "Runaway.pet: cannot read")),
+            QStringLiteral("Runaway.pet: cannot read: Input/output error")},
+        FailureCase{
+            "Utf8Description",
+            std::make_exception_ptr(std::runtime_error("/home/j\xc3\xbcrgen/Ger\xc3\xa4t.pet")),
+            QString::fromUtf8("/home/j\u00fcrgen/Ger\u00e4t.pet")},
+        FailureCase{"NoDescription", std::make_exception_ptr(42),
+                    QStringLiteral("An unknown failure occurred.")}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ctest runs this, and the window's rescue tests, once more under each German
+// locale it could generate, named by LC_ALL.
+TEST(GermanLocale, LeavesTheSystemErrorTextsInEnglish) {
+  const QByteArray german = qgetenv("LC_ALL");
+  ASSERT_TRUE(german.startsWith("de_DE")) << "LC_ALL names no German locale";
+  locale_t locale = newlocale(LC_ALL_MASK, german.constData(), nullptr);
+  ASSERT_NE(locale, nullptr) << german.constData() << " is not available";
+  const std::string translated = strerror_l(ENOENT, locale);
+  freelocale(locale);
+  ASSERT_NE(translated, "No such file or directory") << "no German system texts here";
+
+  EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
+  // The rest of the locale is still the user's.
+  EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), german.toStdString());
+}
+
 TEST(ErrorBox, IsAModalErrorWithOneOkButton) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString caption, text;
   QMessageBox::StandardButtons buttons;
   const bool answered = gui_test::AnswerModal(
-      [] { front::ShowFailure(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
+      [] { front::ShowErrorBox(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
       [&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
@@ -223,9 +318,9 @@ class FailingObject : public QObject {
 };
 
 TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
-  auto* app = static_cast<PellorinApplication*>(QCoreApplication::instance());
+  auto* app = static_cast<front::PellorinApplication*>(QCoreApplication::instance());
   QStringList shown;
-  app->SetErrorDisplay([&](const QString& text) { shown << text; });
+  app->SetErrorDisplay([&](QWidget*, const QString& text) { shown << text; });
   FailingObject failing;
 
   QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
@@ -233,7 +328,7 @@ TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
   QEvent direct(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &direct));
 
-  app->SetErrorDisplay([](const QString& text) { front::ShowFailure(nullptr, text); });
+  app->SetErrorDisplay(front::ShowErrorBox);
   ASSERT_EQ(shown.size(), 2);
   for (const QString& text : shown) {
     EXPECT_TRUE(text.contains("Runaway.pet")) << text.toStdString();
