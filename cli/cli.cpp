@@ -1,10 +1,13 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <exception>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 
 #include "front/rescue_command.h"
+#include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 
@@ -21,11 +24,29 @@ constexpr std::string_view Usage =
     "  rescue     moves each pet's neglect into its other stats, shows the stats\n"
     "             before and after, and writes the pet file back; a pet with no\n"
     "             neglect is shown and left untouched\n"
-    "  --dry-run  shows the same report but writes nothing\n"
+    "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
+    "             read) and says so on standard error\n"
     "  show       shows each pet's stats; never writes\n"
     "\n"
     "Close the game and back up your pets first.\n"
-    "Exit status: 0 when every pet was handled, 1 when any failed, 2 for a usage error.\n";
+    "Exit status: 0 when every pet was handled, 1 when any failed or its report\n"
+    "could not be written, 2 for a usage error.\n";
+
+// A report that did not reach the user is a failure: the pet is not written
+// after it, and the run ends with status 1.
+void CheckDelivered(std::ostream& out, const std::string& path, const char* action) {
+  errno = 0;
+  out.flush();
+  if (out) return;
+  const int error = errno != 0 ? errno : EIO;
+  // The next pet's report may get through again.
+  out.clear();
+  throw pet::IoFailure(std::error_code(error, std::generic_category()), path, action);
+}
+
+constexpr char ReportLost[] = "write the report to standard output";
+constexpr char ReportLostBeforeSave[] =
+    "write the report to standard output, so the pet file was left as it was";
 
 // The report goes straight to the output, one line each; there is nothing
 // to clear on a terminal.
@@ -59,14 +80,26 @@ int UsageError(std::ostream& err, std::string_view problem) {
 void Rescue(const std::string& path, bool dryRun, std::ostream& out) {
   StreamReport report(out);
   GivenPath chooser(path);
-  front::RescueServices services{report, chooser, [&out] { out.flush(); }, !dryRun};
+  front::RescueServices services{report, chooser,
+                                 [&] { CheckDelivered(out, path, ReportLostBeforeSave); }, !dryRun};
   front::Button1Click(services);
+  CheckDelivered(out, path, ReportLost);
 }
 
 void Show(const std::string& path, std::ostream& out) {
   StreamReport report(out);
   pet::LoadPet(path, pet::Access::ReadOnly);
   pet::ShowStats(report);
+  CheckDelivered(out, path, ReportLost);
+}
+
+bool AsksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// For the help and the version, which are all the output there is.
+int Printed(std::ostream& out, std::ostream& err) {
+  if (out.flush()) return ExitAllHandled;
+  err << "pellorin-cli: cannot write to standard output\n";
+  return ExitSomeFailed;
 }
 
 }  // namespace
@@ -74,13 +107,13 @@ void Show(const std::string& path, std::ostream& out) {
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return UsageError(err, "missing command");
   const std::string& command = args.front();
-  if (command == "--help" || command == "-h") {
+  if (AsksForHelp(command)) {
     out << Usage;
-    return ExitAllHandled;
+    return Printed(out, err);
   }
   if (command == "--version") {
     out << "pellorin-cli " << PELLORIN_VERSION << '\n';
-    return ExitAllHandled;
+    return Printed(out, err);
   }
   if (command != "rescue" && command != "show") {
     return UsageError(err, "unknown command '" + command + "'");
@@ -92,6 +125,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
     if (!optionsEnded && *arg == "--") {
       optionsEnded = true;
+    } else if (!optionsEnded && AsksForHelp(*arg)) {
+      out << Usage;
+      return Printed(out, err);
     } else if (!optionsEnded && command == "rescue" && *arg == "--dry-run") {
       dryRun = true;
     } else if (!optionsEnded && arg->size() > 1 && arg->front() == '-') {
@@ -104,8 +140,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   int status = ExitAllHandled;
   for (const std::string& path : pets) {
-    if (pets.size() > 1) out << path << ":\n";
     try {
+      if (pets.size() > 1) out << path << ":\n";
       if (command == "rescue") {
         Rescue(path, dryRun, out);
       } else {
@@ -113,10 +149,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     } catch (const std::exception& failure) {
       out.flush();
-      // The description already starts with the path.
+      out.clear();
+      // The description already starts with the path (or names the output).
       err << "pellorin-cli: " << failure.what() << '\n';
       status = ExitSomeFailed;
     }
+    // Standard output stays as it is: the report is the same as a rescue's.
+    if (dryRun) err << "pellorin-cli: " << path << ": dry run, nothing was written\n";
   }
   return status;
 }

@@ -13,7 +13,9 @@ void Button1Click(RescueServices& services) {
 
 void GetPetBack(RescueServices& services) {
   if (!services.Chooser.Execute()) return;
-  pet::LoadPet(services.Chooser.FileName());
+  // A dry run writes nothing, so it opens the pet as show does: read-only.
+  pet::LoadPet(services.Chooser.FileName(),
+               services.WriteBack ? pet::Access::ReadWrite : pet::Access::ReadOnly);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
   if (!pet::RedistributeNeglect()) return;

@@ -30,7 +30,8 @@ struct RescueServices {
   // Lets pending window messages run, so the report is painted before the
   // disk write starts.
   std::function<void()> FlushMessages;
-  // False for a dry run: everything happens but the save.
+  // False for a dry run: everything happens but the save, and the pet is
+  // opened read-only.
   bool WriteBack = true;
 };
 

@@ -1,9 +1,10 @@
 #include "cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "tests/test_files.h"
 
@@ -11,18 +12,6 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 class PellorinCli : public testing::Test {
  protected:
@@ -40,14 +29,27 @@ TEST_F(PellorinCli, RescuePrintsTheReportAndRewritesThePet) {
   EXPECT_EQ(run.status, cli::ExitAllHandled);
   EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(StatsOf(ReadFile(path)), (StatValues{100, 100, 50, 3, 50, 0, 35, 0, 12}));
+  EXPECT_EQ(StatsOf(ReadFile(path)), RunawayRescued);
 }
 
-TEST_F(PellorinCli, DryRunPrintsTheSameReportAndWritesNothing) {
+TEST_F(PellorinCli, DryRunReadsAReadOnlyPetPrintsTheSameReportAndSaysNothingWasWritten) {
   const std::string path = Copy("runaway.pet", "pet.pet");
+  fs::permissions(path, fs::perms::owner_read);
   const CliRun run = RunCli({"rescue", "--dry-run", path});
   EXPECT_EQ(run.status, cli::ExitAllHandled);
   EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
+  EXPECT_EQ(run.err, "pellorin-cli: " + path + ": dry run, nothing was written\n");
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+}
+
+// A folder that may not be written still lets the pets in it be looked at.
+TEST_F(PellorinCli, ShowAndDryRunWorkInAFolderThatMayNotBeWritten) {
+  const std::string path = Copy("runaway.pet", "pet.pet");
+  fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(RunCli({"show", path}).status, cli::ExitAllHandled);
+  const CliRun dryRun = RunCli({"rescue", "--dry-run", path});
+  EXPECT_EQ(dryRun.status, cli::ExitAllHandled);
+  EXPECT_EQ(dryRun.out, ReadText(Fixture("runaway-rescued.txt")));
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
 }
 
@@ -105,13 +107,62 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"rescue", "--force", "a.pet"}, "unknown option '--force'"},
                     UsageCase{{"show", "--dry-run", "a.pet"}, "unknown option '--dry-run'"}));
 
-TEST(PellorinCliInfo, HelpAndVersionGoToStandardOutput) {
-  const CliRun help = RunCli({"--help"});
+class HelpRequest : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(HelpRequest, PrintsTheUsageToStandardOutputAndSucceeds) {
+  const CliRun help = RunCli(GetParam());
   EXPECT_EQ(help.status, cli::ExitAllHandled);
-  EXPECT_NE(help.out.find("pellorin-cli rescue [--dry-run] PET..."), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: pellorin-cli rescue [--dry-run] PET...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HelpRequest,
+                         testing::Values(std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"-h"},
+                                         std::vector<std::string>{"rescue", "--help"},
+                                         std::vector<std::string>{"rescue", "--dry-run", "-h"},
+                                         std::vector<std::string>{"show", "--help", "a.pet"}));
+
+TEST(PellorinCliInfo, VersionGoesToStandardOutput) {
   const CliRun version = RunCli({"--version"});
   EXPECT_EQ(version.status, cli::ExitAllHandled);
   EXPECT_EQ(version.out.rfind("pellorin-cli ", 0), 0u);
 }
+
+// The real program with its standard output on a full device: the report
+// is lost, so the run fails, says why, and a rescue leaves the pet alone.
+struct LostReport {
+  const char* command;
+  const char* action;
+};
+
+void PrintTo(const LostReport& lost, std::ostream* out) { *out << lost.command; }
+
+class ReportToAFullDevice : public testing::TestWithParam<LostReport> {};
+
+TEST_P(ReportToAFullDevice, FailsWithStatusOneAndSaysWhy) {
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  fs::copy_file(Fixture("runaway.pet"), path);
+  const std::string errors = dir.File("errors.txt");
+  const std::string command =
+      std::string(PELLORIN_CLI) + " " + GetParam().command + " " + path + " >/dev/full 2>" + errors;
+
+  const int status = std::system(command.c_str());
+
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), cli::ExitSomeFailed);
+  EXPECT_EQ(ReadText(errors), "pellorin-cli: " + path + ": cannot " + GetParam().action +
+                                  ": No space left on device (error 28)\n");
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ReportToAFullDevice,
+    testing::Values(LostReport{"show", "write the report to standard output"},
+                    LostReport{"rescue",
+                               "write the report to standard output, so the pet file was left "
+                               "as it was"}),
+    [](const auto& info) { return std::string(info.param.command); });
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-const StatValues SomeStats{90, 100, 45, 3, 0, 0, 30, 70, 12};
+// Any stats will do here; the runaway's are at hand.
+const StatValues SomeStats = Runaway;
 
 bool ImageHolds(const Bytes& bytes) {
   return pet::PetImage.Size == static_cast<std::int32_t>(bytes.size()) &&

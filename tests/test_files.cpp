@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli/cli.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -19,9 +21,15 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  // Tests may leave entries read-only; make them removable again.
-  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  // Tests may leave the folder and its entries read-only; make them
+  // removable again, the folder first so that its entries can be listed.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (fs::recursive_directory_iterator entry(path_, ignored), end; entry != end;
+       entry.increment(ignored)) {
+    // A link's target lies outside the folder: leave it as it is.
+    if (!entry->is_symlink(ignored)) {
+      fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
   }
   fs::remove_all(path_, ignored);
 }
@@ -74,5 +82,11 @@ std::string ReadText(const std::string& path) {
 }
 
 std::string Fixture(const std::string& name) { return std::string(PELLORIN_FIXTURES) + "/" + name; }
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = cli::RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
 
 }  // namespace testing_support

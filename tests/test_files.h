@@ -13,6 +13,13 @@ namespace testing_support {
 using Bytes = std::vector<std::uint8_t>;
 using StatValues = std::array<std::uint8_t, pet::StatTable.size()>;
 
+// The standard runaway of the tests (the stats of fixtures/runaway.pet), and
+// what a rescue makes of it, worked out by hand: energy 90 -> 100 (60
+// left), fullness stays 100, fatness 45 -> 50 (55 left), catnipped 0 -> 50
+// (5 left), horniness 30 -> 35; sickness, fleas and age unchanged.
+inline constexpr StatValues Runaway{90, 100, 45, 3, 0, 0, 30, 70, 12};
+inline constexpr StatValues RunawayRescued{100, 100, 50, 3, 50, 0, 35, 0, 12};
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
 class TempDir {
@@ -50,5 +57,14 @@ class RecordedLines : public pet::ReportSink {
 
 // A file of the committed fixtures folder.
 std::string Fixture(const std::string& name);
+
+// One run of pellorin-cli, in this process: its exit status and what it
+// wrote to standard output and standard error.
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+CliRun RunCli(const std::vector<std::string>& args);
 
 }  // namespace testing_support

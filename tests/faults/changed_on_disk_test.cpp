@@ -18,7 +18,6 @@ using namespace testing_support;
 using namespace fault_support;
 namespace fs = std::filesystem;
 
-const StatValues Neglected{90, 100, 45, 3, 0, 0, 30, 70, 12};
 const StatValues GameSaved{60, 60, 20, 3, 0, 0, 10, 80, 13};
 
 struct Change {
@@ -73,7 +72,7 @@ class ChangedOnDisk : public testing::TestWithParam<Change> {};
 TEST_P(ChangedOnDisk, IsNotOverwrittenAndTheUserIsToldToCloseTheGame) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Neglected));
+  WriteFile(path, MakePet(5500, Runaway));
   pet::LoadPet(path);
   pet::RedistributeNeglect();
 
@@ -112,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ChangedOnDisk, testing::ValuesIn(Changes),
 TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Neglected));
+  WriteFile(path, MakePet(5500, Runaway));
   pet::LoadPet(path);
   Touch(path, 2);
   pet::RedistributeNeglect();
@@ -121,13 +120,13 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   pet::SavePet(path);
-  EXPECT_EQ(ReadFile(path), Rescued(MakePet(5500, Neglected)));
+  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
 }
 
 TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Neglected));
+  WriteFile(path, MakePet(5500, Runaway));
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   pet::SavePet(path);

@@ -62,13 +62,4 @@ std::map<std::string, Bytes> Snapshot(const std::string& folder) {
   return entries;
 }
 
-Bytes Rescued(const Bytes& pet) {
-  testing_support::TempDir dir;
-  const std::string path = dir.File("reference.pet");
-  testing_support::WriteFile(path, pet);
-  pet::LoadPet(path);
-  if (!pet::RedistributeNeglect()) throw std::logic_error("the reference pet has no neglect");
-  return Bytes(pet::PetImage.Data, pet::PetImage.Data + pet::PetImage.Size);
-}
-
 }  // namespace fault_support

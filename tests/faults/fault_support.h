@@ -29,8 +29,4 @@ int InChild(const std::function<void()>& body);
 // empty value, so that any change to the folder shows.
 std::map<std::string, Bytes> Snapshot(const std::string& folder);
 
-// The bytes a rescue makes of pet: loaded, redistributed, taken from the
-// image. Leaves the image holding them.
-Bytes Rescued(const Bytes& pet);
-
 }  // namespace fault_support

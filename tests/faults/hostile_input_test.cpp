@@ -20,19 +20,7 @@ using namespace testing_support;
 using namespace fault_support;
 namespace fs = std::filesystem;
 
-const StatValues Neglected{90, 100, 45, 3, 0, 0, 30, 70, 12};
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Rescue(const std::string& path) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli({"rescue", path}, out, err);
-  return {status, out.str(), err.str()};
-}
+CliRun Rescue(const std::string& path) { return RunCli({"rescue", path}); }
 
 struct Hostile {
   const char* name;
@@ -45,7 +33,7 @@ struct Hostile {
 void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.name; }
 
 std::string WithPet(const TempDir& dir, const std::string& name, std::size_t size) {
-  WriteFile(dir.File(name), MakePet(size, Neglected));
+  WriteFile(dir.File(name), MakePet(size, Runaway));
   return dir.File(name);
 }
 
@@ -169,7 +157,7 @@ class UnusualName : public testing::TestWithParam<Name> {};
 
 TEST_P(UnusualName, IsRescuedLikeAnyOther) {
   TempDir dir;
-  const Bytes original = MakePet(5500, Neglected);
+  const Bytes original = MakePet(5500, Runaway);
   const std::string path = dir.File(GetParam().fileName);
   WriteFile(path, original);
 
@@ -177,7 +165,7 @@ TEST_P(UnusualName, IsRescuedLikeAnyOther) {
 
   EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFile(path), Rescued(original));
+  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName});
 }
 

@@ -18,8 +18,6 @@ namespace {
 using namespace testing_support;
 using namespace fault_support;
 
-const StatValues Neglected{90, 100, 45, 3, 0, 0, 30, 70, 12};
-
 // Starts pellorin-cli with args, its standard output on a pipe.
 pid_t Start(const std::vector<std::string>& args, int& output) {
   int pipeEnds[2];
@@ -59,8 +57,8 @@ TEST_P(InterruptedCli, RemovesItsTemporaryAndLeavesEveryPetWhole) {
   const int signal = GetParam();
   TempDir dir;
   // Large pets, so that the signal lands while a save is writing.
-  const Bytes original = MakePet(pet::ImageCapacity, Neglected);
-  const Bytes rescued = Rescued(original);
+  const Bytes original = MakePet(pet::ImageCapacity, Runaway);
+  const Bytes rescued = MakePet(pet::ImageCapacity, RunawayRescued);
   std::vector<std::string> args{"rescue"};
   std::vector<std::string> names;
   for (int i = 0; i < 8; ++i) {

@@ -23,12 +23,10 @@ using namespace testing_support;
 using namespace fault_support;
 using pet::SaveStep;
 
-const StatValues Neglected{90, 100, 45, 3, 0, 0, 30, 70, 12};
 // Three blocks: 2000, 2000 and 1500 bytes.
-const Bytes OldPet = MakePet(5500, Neglected);
-// Made on first use: the pet image it goes through is not built before main.
+const Bytes OldPet = MakePet(5500, Runaway);
 const Bytes& NewPet() {
-  static const Bytes rescued = Rescued(OldPet);
+  static const Bytes rescued = MakePet(5500, RunawayRescued);
   return rescued;
 }
 
