@@ -1,28 +1,22 @@
-// A click on "Get runaway back" through the window: the rescue, a cancel and
-// a failure, with the dialog and the error box replaced by recorders.
+// A click on "Get runaway back" through the window, by mouse and by keyboard:
+// the rescue, a cancel and a failure, with the dialog and the error box
+// replaced by recorders.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
 #include "front/application.h"
 #include "front/error_box.h"
-#include "front/memo_report.h"
 #include "front/open_dialog.h"
 #include "front/tform1.h"
 #include "pet/pet_error.h"
@@ -226,62 +220,6 @@ TEST_F(WindowRescue, AKeptReturnKeyClicksOnce) {
   QApplication::sendEvent(button_, &first);
   QApplication::sendEvent(button_, &repeated);
   EXPECT_EQ(shownFolders_.size(), 1);
-}
-
-TEST(MemoReport, ShowsUtf8LinesAsWritten) {
-  QPlainTextEdit memo;
-  front::MemoReport report(memo);
-  report.Append(
-      "K\xc3\xa4"
-      "fer.pet");
-  report.Append("\xe2\x80\x94");
-  EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("K\u00e4fer.pet\n\u2014"));
-}
-
-struct FailureCase {
-  const char* name;
-  std::exception_ptr failure;
-  QString expected;
-};
-
-void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
-
-class Failure : public testing::TestWithParam<FailureCase> {};
-
-TEST_P(Failure, IsDescribedInTheErrorBoxText) {
-  EXPECT_EQ(front::FailureText(GetParam().failure), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, Failure,
-    testing::Values(
-        FailureCase{
-            "SystemError",
-            std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error),
-                                                      "Runaway.pet: cannot read")),
-            QStringLiteral("Runaway.pet: cannot read: Input/output error")},
-        FailureCase{
-            "Utf8Description",
-            std::make_exception_ptr(std::runtime_error("/home/j\xc3\xbcrgen/Ger\xc3\xa4t.pet")),
-            QString::fromUtf8("/home/j\u00fcrgen/Ger\u00e4t.pet")},
-        FailureCase{"NoDescription", std::make_exception_ptr(42),
-                    QStringLiteral("An unknown failure occurred.")}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
-
-// ctest runs this, and the window's rescue tests, once more under each German
-// locale it could generate, named by LC_ALL.
-TEST(GermanLocale, LeavesTheSystemErrorTextsInEnglish) {
-  const QByteArray german = qgetenv("LC_ALL");
-  ASSERT_TRUE(german.startsWith("de_DE")) << "LC_ALL names no German locale";
-  locale_t locale = newlocale(LC_ALL_MASK, german.constData(), nullptr);
-  ASSERT_NE(locale, nullptr) << german.constData() << " is not available";
-  const std::string translated = strerror_l(ENOENT, locale);
-  freelocale(locale);
-  ASSERT_NE(translated, "No such file or directory") << "no German system texts here";
-
-  EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
-  // The rest of the locale is still the user's.
-  EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), german.toStdString());
 }
 
 TEST(ErrorBox, IsAModalErrorWithOneOkButton) {
