@@ -31,14 +31,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+char FolderToRemove[4096];
+
+extern "C" void RemoveFolder() {
+  // Only the fuzzer's own pet and a temporary a save may have left.
+  DIR* entries = opendir(FolderToRemove);
+  if (entries == nullptr) return;
+  while (const dirent* entry = readdir(entries)) unlinkat(dirfd(entries), entry->d_name, 0);
+  closedir(entries);
+  rmdir(FolderToRemove);
+}
+
 // A folder of its own, on tmpfs when there is one so that the flush to disk
-// of every save costs nothing.
+// of every save costs nothing; removed when the run ends.
 std::string Folder() {
   const char* base = std::getenv("PELLORIN_FUZZ_DIR");
   std::string pattern =
       std::string(base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")) +
       "/pellorin-fuzz-XXXXXX";
+  CHECK(pattern.size() < sizeof FolderToRemove);
   CHECK(mkdtemp(pattern.data()) != nullptr);
+  std::memcpy(FolderToRemove, pattern.c_str(), pattern.size() + 1);
+  CHECK(std::atexit(RemoveFolder) == 0);
   return pattern;
 }
 

@@ -19,6 +19,12 @@ cp tests/fixtures/*.pet "$corpus"/ 2>/dev/null || true
 head -c 3400 /dev/zero >"$corpus/seed-full-neglect.pet"
 printf '\377' | dd of="$corpus/seed-full-neglect.pet" bs=1 seek=3327 conv=notrunc status=none
 
+# The fuzzer's pet files live in a scratch folder (on tmpfs when there is
+# one) that goes away however the run ends, a crash included.
+scratch=$(mktemp -d /dev/shm/pellorin-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/pellorin-fuzz-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+export PELLORIN_FUZZ_DIR=$scratch
+
 # Inputs up to four blocks beyond the stat table; the limits of the image
 # (2,000,000 bytes) are covered by the unit tests, as such inputs would slow
 # every run.

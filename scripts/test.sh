@@ -9,6 +9,7 @@ build=${PELLORIN_BUILD_DIR:-build}
 cmake -S . -B "$build" -DPELLORIN_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+scripts/test-as-user.sh "$build"
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # a bounded run of the pet file fuzzer.

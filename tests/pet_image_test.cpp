@@ -97,35 +97,42 @@ std::string WithBytes(const TempDir& dir, std::size_t size) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, LoadRefuses,
-    testing::Values(Refused{"Missing", [](const TempDir& d) { return d.File("gone.pet"); },
-                            std::errc::no_such_file_or_directory,
-                            "No such file or directory (error 2)"},
-                    Refused{"Empty", [](const TempDir& d) { return WithBytes(d, 0); },
-                            std::errc::invalid_argument, "too short to be a pet file (0 bytes"},
-                    Refused{"OneByteShortOfTheStats",
-                            [](const TempDir& d) { return WithBytes(d, pet::MinimumPetSize - 1); },
-                            std::errc::invalid_argument, "too short to be a pet file (3331 bytes"},
-                    Refused{"OneBytePastTheCapacity",
-                            [](const TempDir& d) { return WithBytes(d, pet::ImageCapacity + 1); },
-                            std::errc::file_too_large, "2000001 bytes; the limit is 2000000"},
-                    Refused{"Folder", [](const TempDir& d) { return d.Path().string(); },
-                            std::errc::is_a_directory, "is a folder"},
-                    Refused{"Pipe",
-                            [](const TempDir& d) {
-                              const std::string path = d.File("pipe.pet");
-                              ::mkfifo(path.c_str(), 0644);
-                              return path;
-                            },
-                            std::errc::invalid_argument, "device, pipe or socket"},
-                    Refused{"Device", [](const TempDir&) { return std::string("/dev/null"); },
-                            std::errc::invalid_argument, "device, pipe or socket"},
-                    Refused{"MarkedReadOnly",
-                            [](const TempDir& d) {
-                              const std::string path = WithBytes(d, 3500);
-                              fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
-                              return path;
-                            },
-                            std::errc::permission_denied, "marked read-only"}),
+    testing::Values(
+        Refused{"Missing", [](const TempDir& d) { return d.File("gone.pet"); },
+                std::errc::no_such_file_or_directory, "No such file or directory (error 2)"},
+        Refused{"Empty", [](const TempDir& d) { return WithBytes(d, 0); },
+                std::errc::invalid_argument, "too short to be a pet file (0 bytes"},
+        Refused{"OneByteShortOfTheStats",
+                [](const TempDir& d) { return WithBytes(d, pet::MinimumPetSize - 1); },
+                std::errc::invalid_argument, "too short to be a pet file (3331 bytes"},
+        Refused{"OneBytePastTheCapacity",
+                [](const TempDir& d) { return WithBytes(d, pet::ImageCapacity + 1); },
+                std::errc::file_too_large, "2000001 bytes; the limit is 2000000"},
+        Refused{"Folder", [](const TempDir& d) { return d.Path().string(); },
+                std::errc::is_a_directory, "is a folder"},
+        Refused{"Pipe",
+                [](const TempDir& d) {
+                  const std::string path = d.File("pipe.pet");
+                  ::mkfifo(path.c_str(), 0644);
+                  return path;
+                },
+                std::errc::invalid_argument, "device, pipe or socket"},
+        Refused{"Device", [](const TempDir&) { return std::string("/dev/null"); },
+                std::errc::invalid_argument, "device, pipe or socket"},
+        Refused{"MarkedReadOnly",
+                [](const TempDir& d) {
+                  const std::string path = WithBytes(d, 3500);
+                  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+                  return path;
+                },
+                std::errc::permission_denied, "marked read-only"},
+        Refused{"InAFolderThatMayNotBeWritten",
+                [](const TempDir& d) {
+                  const std::string path = WithBytes(d, 3500);
+                  fs::permissions(d.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+                  return path;
+                },
+                std::errc::permission_denied, "the pet file's folder does not allow writing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadPet, ReadsAReadOnlyFileWhenAskedOnlyToRead) {
@@ -134,6 +141,21 @@ TEST(LoadPet, ReadsAReadOnlyFileWhenAskedOnlyToRead) {
   fs::permissions(path, fs::perms::owner_read);
   pet::LoadPet(path, pet::Access::ReadOnly);
   EXPECT_TRUE(ImageHolds(MakePet(3500, SomeStats)));
+}
+
+// The save replaces a pet file; it never makes one where there is none.
+TEST(SavePet, RefusesAPathWithNoPetFile) {
+  TempDir dir;
+  const std::string path = dir.File("gone.pet");
+  pet::PetImage.Size = 3500;
+  try {
+    pet::SavePet(path);
+    FAIL() << "saved " << path;
+  } catch (const pet::PetFileError& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              path + ": cannot open the pet file: No such file or directory (error 2)");
+  }
+  EXPECT_TRUE(dir.Entries().empty());
 }
 
 TEST(SavePet, WritesAnEmptyImageAsAnEmptyFile) {

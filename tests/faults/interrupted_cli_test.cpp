@@ -2,9 +2,11 @@
 // temporary file and ends, and every pet file is whole.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +26,9 @@ pid_t Start(const std::vector<std::string>& args, int& output) {
   if (::pipe(pipeEnds) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
+    // SIGQUIT would leave a core dump in the working folder.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
@@ -51,6 +56,29 @@ bool ReadUntil(int output, const std::string& text) {
   return true;
 }
 
+bool HasTemporary(const TempDir& dir) {
+  for (const std::string& name : dir.Entries()) {
+    if (name.ends_with("~pellorin-save")) return true;
+  }
+  return false;
+}
+
+// Stops the child at a moment when one of its temporaries exists, and
+// leaves it stopped. False if no such moment came within ten seconds.
+bool StopWhileATemporaryExists(pid_t child, const TempDir& dir) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!HasTemporary(dir)) continue;
+    ::kill(child, SIGSTOP);
+    int status = 0;
+    ::waitpid(child, &status, WUNTRACED);
+    // Still there with the child stopped: the signal will find it.
+    if (HasTemporary(dir)) return true;
+    ::kill(child, SIGCONT);
+  }
+  return false;
+}
+
 class InterruptedCli : public testing::TestWithParam<int> {};
 
 TEST_P(InterruptedCli, RemovesItsTemporaryAndLeavesEveryPetWhole) {
@@ -72,12 +100,17 @@ TEST_P(InterruptedCli, RemovesItsTemporaryAndLeavesEveryPetWhole) {
   ASSERT_GT(child, 0);
   // The first "new info" block, flushed in one piece: the first save starts.
   const bool reached = ReadUntil(output, "new info\n");
+  const bool caughtSaving = reached && StopWhileATemporaryExists(child, dir);
+  // Delivered when the child goes on; its output pipe is closed by then, as
+  // a pager's would be.
   ::kill(child, signal);
   ::close(output);
+  ::kill(child, SIGCONT);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 
   ASSERT_TRUE(reached);
+  ASSERT_TRUE(caughtSaving) << "no save was under way when the signal came";
   ASSERT_TRUE(WIFSIGNALED(status)) << "pellorin-cli ended on its own, status " << status;
   EXPECT_EQ(WTERMSIG(status), signal);
   EXPECT_EQ(dir.Entries(), names);
@@ -87,7 +120,8 @@ TEST_P(InterruptedCli, RemovesItsTemporaryAndLeavesEveryPetWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCli, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCli,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

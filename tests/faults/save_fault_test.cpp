@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "pet/interrupt_cleanup.h"
 #include "pet/pet_error.h"
@@ -129,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailedStepAfterTheReplace,
 // child's wait status.
 int SaveDyingAt(const std::string& path, int stopAt, int signal) {
   return InChild([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     if (signal != SIGKILL) pet::RemoveTemporaryOnInterrupt();
     int stepsRun = 0;
     StepHook hook([&](SaveStep) {
@@ -191,8 +196,51 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KilledSave, testing::Values(SIGKILL, SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, KilledSave,
+                         testing::Values(SIGKILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A signal that another thread takes while the saving thread creates its
+// temporary (interrupts held there) neither ends the process at once, which
+// would leave the temporary, nor is lost: it waits for the temporary to be
+// noted, then removes it and ends the process.
+TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
+  for (const int signal : {SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    TempDir dir;
+    const std::string path = dir.File("Whiskers.pet");
+    WriteFile(path, OldPet);
+    pet::LoadPet(path);
+    pet::RedistributeNeglect();
+    const std::string survived = dir.File("survived");
+
+    const int status = InChild([&] {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      pet::RemoveTemporaryOnInterrupt();
+      // A thread with no signal blocked, as Qt's are.
+      std::thread idle([] { ::pause(); });
+      idle.detach();
+      StepHook hook([&](SaveStep step) {
+        if (step != SaveStep::CreateTemporary) return 0;
+        // To the process: only the idle thread can take it now.
+        ::kill(::getpid(), signal);
+        ::usleep(200'000);
+        WriteFile(survived, Bytes{1});
+        return 0;
+      });
+      pet::SavePet(path);
+    });
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    // The process lived on until the temporary was noted ...
+    EXPECT_EQ(ReadFile(survived), Bytes{1});
+    // ... and the signal then removed it.
+    EXPECT_EQ(ReadFile(path), OldPet);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "survived"}));
+  }
+}
 
 TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   TempDir dir;
