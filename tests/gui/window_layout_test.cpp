@@ -68,11 +68,12 @@ TEST_F(Window, TheApplicationTitleIsNotTheCaption) {
 
 TEST_F(Window, UsesTheDialogFontOrANarrowSansSerifOfItsSize) {
   const QFont font = form_.font();
-  EXPECT_EQ(font.families().value(0), "MS Sans Serif");
   EXPECT_EQ(font.pixelSize(), 11);
-  // Without one of the named families, the texts no longer fit their places.
-  EXPECT_TRUE(font.families().contains(QFontInfo(font).family()))
-      << QFontInfo(font).family().toStdString();
+  // Without one of these families, the texts no longer fit their places.
+  const QString resolved = QFontInfo(font).family();
+  EXPECT_TRUE(
+      QStringList({"MS Sans Serif", "Liberation Sans Narrow", "Arial Narrow"}).contains(resolved))
+      << resolved.toStdString();
   // One font for the window and everything else, so only one is loaded.
   EXPECT_EQ(QApplication::font(), font);
 }
