@@ -157,7 +157,10 @@ void RemoveTemporary(NativeFile file, const std::string& path) noexcept;
 // and held) in place of the file at target, in one step that a crash leaves
 // either undone or done: the file at target is replaced, never deleted
 // first. A link at target's place is not followed (target is already the
-// resolved path). Does not close the temporary.
+// resolved path). Does not close the temporary: it stays held until the
+// core closes it after this returns (on Windows, a temporary opened with
+// FILE_SHARE_DELETE alone can be renamed while held and opened by no one
+// else; a sharing violation on it means a save is under way).
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
 

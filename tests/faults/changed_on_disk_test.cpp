@@ -123,6 +123,19 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
 }
 
+// The same file spelled another way is still the file that was loaded.
+TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, MakePet(5500, Runaway));
+  pet::LoadPet(path);
+  Touch(path, 2);
+  pet::RedistributeNeglect();
+  const std::string respelled = dir.Path().string() + "/.//Whiskers.pet";
+  EXPECT_THROW(pet::SavePet(respelled), pet::PetFileError);
+  EXPECT_EQ(ReadFile(path), MakePet(5500, Runaway));
+}
+
 TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
