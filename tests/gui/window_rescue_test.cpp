@@ -11,7 +11,6 @@
 #include <QTextBlock>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "cli/cli.h"
@@ -28,9 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 using front::TForm1;
-
-// energy, fullness, fatness, sickness, catnipped, fleas, horniness, neglect, age
-constexpr StatValues Runaway{90, 100, 45, 3, 0, 0, 30, 70, 12};
 
 const QStringList RescueReport = {
     "old info",
@@ -138,11 +134,11 @@ TEST_F(WindowRescue, RescuesThePetAsTheCommandLineDoes) {
   EXPECT_TRUE(button_->isEnabled());
   EXPECT_EQ(MemoLines(), RescueReport);
 
-  std::ostringstream out, err;
-  ASSERT_EQ(cli::RunCli({"rescue", twin}, out, err), cli::ExitAllHandled) << err.str();
+  const CliRun run = RunCli({"rescue", twin});
+  ASSERT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(ReadFile(pet), ReadFile(twin));
-  EXPECT_EQ(MemoLines().join('\n') + '\n', QString::fromStdString(out.str()));
-  EXPECT_EQ(StatsOf(ReadFile(pet)), (StatValues{100, 100, 50, 3, 50, 0, 35, 0, 12}));
+  EXPECT_EQ(MemoLines().join('\n') + '\n', QString::fromStdString(run.out));
+  EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
 }
 
 TEST_F(WindowRescue, APetWithoutNeglectIsShownAndLeftAlone) {
