@@ -28,21 +28,24 @@ restore() {
   return 0
 }
 trap restore EXIT
-folder=$(realpath .)
-while [[ $folder != / ]]; do
-  folder=$(dirname "$folder")
-  if [[ $(stat -c %A "$folder") != ?????????[xt] ]]; then
-    chmod o+x "$folder"
-    opened+=("$folder")
-  fi
+for start in "$(realpath .)" "$build"; do
+  folder=$start
+  while [[ $folder != / ]]; do
+    folder=$(dirname "$folder")
+    if [[ $(stat -c %A "$folder") != ?????????[xt] ]]; then
+      chmod o+x "$folder"
+      opened+=("$folder")
+    fi
+  done
 done
 if ! as_user test -r "$build/CTestTestfile.cmake" -a -x "$build/cli/pellorin-cli"; then
   echo "test-as-user: $user cannot read $build; clone with a umask that lets others read" >&2
   exit 1
 fi
 
-# The window tests want a home of their own, which nobody has not; ctest
-# writes its logs into the build folder, which the user may write for the run.
+# The window tests want a home, and nobody's (/nonexistent) does not exist:
+# they get a scratch one. ctest writes its logs into the build folder, which
+# the user may write for the run.
 scratch=$(mktemp -d /tmp/pellorin-as-user-XXXXXX)
 chown "$user:$group" "$scratch"
 logs="$build/Testing/Temporary"

@@ -64,7 +64,14 @@ StatValues StatsOf(const Bytes& pet) {
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one piece: the 2,000,000-byte pets are slow byte by byte under the
+  // sanitizers.
+  Bytes bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  }
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {

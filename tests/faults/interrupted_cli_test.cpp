@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pet/pet_image.h"
@@ -68,7 +69,11 @@ bool HasTemporary(const TempDir& dir) {
 bool StopWhileATemporaryExists(pid_t child, const TempDir& dir) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!HasTemporary(dir)) continue;
+    if (!HasTemporary(dir)) {
+      // Leaves the processor to the child, whose save it waits for.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
     ::kill(child, SIGSTOP);
     int status = 0;
     ::waitpid(child, &status, WUNTRACED);
