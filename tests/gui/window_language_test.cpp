@@ -2,7 +2,6 @@
 // failure descriptions are read as UTF-8, and the system's error texts stay
 // English under a German locale.
 #include <gtest/gtest.h>
-#include <locale.h>
 
 #include <QPlainTextEdit>
 #include <cerrno>
@@ -61,10 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GermanLocale, LeavesTheSystemErrorTextsInEnglish) {
   const QByteArray german = qgetenv("LC_ALL");
   ASSERT_TRUE(german.startsWith("de_DE")) << "LC_ALL names no German locale";
-  locale_t locale = newlocale(LC_ALL_MASK, german.constData(), nullptr);
-  ASSERT_NE(locale, nullptr) << german.constData() << " is not available";
-  const std::string translated = strerror_l(ENOENT, locale);
-  freelocale(locale);
+  // That locale must really speak German here, or the check below proves
+  // nothing; glibc's newlocale would leak its search path, so ask setlocale.
+  const std::string kept = std::setlocale(LC_MESSAGES, nullptr);
+  ASSERT_NE(std::setlocale(LC_MESSAGES, german.constData()), nullptr)
+      << german.constData() << " is not available";
+  const std::string translated = std::strerror(ENOENT);
+  std::setlocale(LC_MESSAGES, kept.c_str());
   ASSERT_NE(translated, "No such file or directory") << "no German system texts here";
 
   EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
