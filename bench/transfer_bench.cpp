@@ -1,15 +1,19 @@
-// Load and save of a pet file against a plain whole-file copy through
-// standard streams, the baseline, run in the same go. Compare the ratio of
-// the two, not the absolute times: they depend on the machine.
+// Load and save of a pet file, in the process, against the least work a
+// durable rewrite needs (read the file; write a new one, flush it, rename it
+// over the old one, flush the folder), whole and in the pet file's blocks,
+// run in the same go. Compare the ratios, not the absolute times: they
+// depend on the machine; to interleave them, run with
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
+// bench/run times the whole commands.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "floor.h"
 #include "pet/pet_image.h"
 
 namespace {
@@ -34,15 +38,22 @@ class ScratchPet {
   std::string path_;
 };
 
-void BaselineStreamCopy(benchmark::State& state) {
+void Rewrite(benchmark::State& state, std::size_t block) {
   ScratchPet pet(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::ifstream in(pet.Path(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(pet.Path(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    benchmark::DoNotOptimize(bytes.data());
+    if (FloorRewrite(pet.Path().c_str(), block) != 0) state.SkipWithError("the rewrite failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void FloorWholeFile(benchmark::State& state) { Rewrite(state, 0); }
+
+void FloorInPetBlocks(benchmark::State& state) { Rewrite(state, pet::BlockSize); }
+
+void FloorReadOnly(benchmark::State& state) {
+  ScratchPet pet(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (FloorRead(pet.Path().c_str()) != 0) state.SkipWithError("the read failed");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -63,8 +74,10 @@ void LoadPetOnly(benchmark::State& state) {
 }
 
 // A typical pet and the largest one the image holds.
-BENCHMARK(BaselineStreamCopy)->Arg(3500)->Arg(pet::ImageCapacity);
+BENCHMARK(FloorWholeFile)->Arg(3500)->Arg(pet::ImageCapacity);
+BENCHMARK(FloorInPetBlocks)->Arg(3500)->Arg(pet::ImageCapacity);
 BENCHMARK(LoadAndSavePet)->Arg(3500)->Arg(pet::ImageCapacity);
+BENCHMARK(FloorReadOnly)->Arg(3500)->Arg(pet::ImageCapacity);
 BENCHMARK(LoadPetOnly)->Arg(3500)->Arg(pet::ImageCapacity);
 
 }  // namespace

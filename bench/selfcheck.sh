@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Checks that the benchmark measures what it claims, with no timing: the
+# floors rewrite a file byte for byte and leave nothing behind, and the
+# fixture tells a rescued pet from one that was not rewritten.
+#   bench/selfcheck.sh FLOOR PET_FIXTURE PELLORIN_CLI
+set -euo pipefail
+floor=$1 fixture=$2 cli=$3
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder"
+
+fail() { echo "selfcheck: $*" >&2; exit 1; }
+
+"$fixture" make . 3 4000 >/dev/null
+"$fixture" make . 1 2000000 >/dev/null # overwrites the first with a large one
+pets=(pet00001.pet pet00002.pet pet00003.pet)
+mkdir originals && cp "${pets[@]}" originals/
+for mode in rewrite rewrite-blocks; do
+  touch -m -d @946684800 "${pets[@]}" # in 2000
+  "$floor" "$mode" "${pets[@]}"
+  for pet in "${pets[@]}"; do
+    cmp -s "$pet" "originals/$pet" || fail "floor $mode changed $pet"
+    # A file written now took its place.
+    (($(stat -c %Y "$pet") > 946684800)) || fail "floor $mode did not write $pet"
+  done
+  [[ $(ls) == "$(printf '%s\n' originals "${pets[@]}")" ]] || fail "floor $mode left files: $(ls)"
+done
+"$floor" read "${pets[@]}" || fail "floor read failed"
+"$floor" rewrite missing.pet 2>/dev/null && fail "floor rewrote a missing file"
+
+"$fixture" check 4000 pet00002.pet 2>/dev/null && fail "check passed a pet with neglect"
+"$cli" rescue pet00002.pet >/dev/null
+"$fixture" check 4000 pet00002.pet || fail "check failed a rescued pet"
+"$fixture" check 3999 pet00002.pet 2>/dev/null && fail "check passed a pet of the wrong size"
+"$fixture" reset pet00002.pet
+"$fixture" check 4000 pet00002.pet 2>/dev/null && fail "reset gave no neglect back"
+echo "selfcheck: the floors and the fixture hold"
