@@ -37,6 +37,8 @@ void SetUpApplication(QApplication& app) {
   // The name toward the desktop (WM_CLASS on X11); not the display name,
   // which would change the window's caption.
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  // Wayland desktops match the window to its menu entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral(PELLORIN_APP_ID));
   QApplication::setWindowIcon(AppIcon());
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   QApplication::setFont(FormFont());

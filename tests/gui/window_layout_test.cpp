@@ -66,6 +66,12 @@ TEST_F(Window, TheApplicationTitleIsNotTheCaption) {
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
+// The menu entry is installed as io.github.pellorin.pellorin.desktop; a
+// Wayland desktop finds it for the running window only by this name.
+TEST_F(Window, NamesItselfAfterItsMenuEntry) {
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "io.github.pellorin.pellorin");
+}
+
 TEST_F(Window, UsesTheDialogFontOrANarrowSansSerifOfItsSize) {
   const QFont font = form_.font();
   EXPECT_EQ(font.pixelSize(), 11);
