@@ -1,7 +1,7 @@
 #include "front/win32/application.h"
 
 #include "front/app_title.h"
-#include "front/win32/resource_ids.h"
+#include "front/win32/window_class.h"
 #include "pet/system/windows/wide_text.h"
 
 namespace win32 {
@@ -13,14 +13,7 @@ constexpr wchar_t ClassName[] = L"TApplication";
 }  // namespace
 
 Application::Application(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELLORIN));
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = ClassName;
-  ::RegisterClassExW(&windowClass);
+  RegisterWindowClass(instance, ClassName, WindowProc, nullptr);
   // Minimisable, so that the taskbar entry offers it; no size, so that
   // nothing of it is ever seen.
   handle_ = ::CreateWindowExW(

@@ -10,7 +10,7 @@
 #include "front/win32/error_box.h"
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
-#include "front/win32/resource_ids.h"
+#include "front/win32/window_class.h"
 #include "pet/system/windows/wide_text.h"
 
 TForm1* Form1 = nullptr;
@@ -66,15 +66,7 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
   showError_ = [](HWND owner, const std::string& description) {
     win32::ShowErrorBox(owner, description);
   };
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELLORIN));
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = ClassName;
-  ::RegisterClassExW(&windowClass);
+  win32::RegisterWindowClass(instance, ClassName, WindowProc, ::GetSysColorBrush(COLOR_BTNFACE));
 
   const HDC screen = ::GetDC(nullptr);
   dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
