@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "front/game_folder.h"
+#include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"

@@ -10,7 +10,7 @@
 
 #include "cli/cli.h"
 #include "pet/system/file_system.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ cmake -S . -B "$build" -DBUILD_TESTING=OFF
 cmake --build "$build" -j"$(nproc)" --target pellorin pellorin-cli
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
-  echo "No display: opening $build/front/pellorin on a virtual X server (xvfb-run)." >&2
-  exec xvfb-run -a "$build/front/pellorin"
+  echo "No display: opening $build/front/qt/pellorin on a virtual X server (xvfb-run)." >&2
+  exec xvfb-run -a "$build/front/qt/pellorin"
 fi
-exec "$build/front/pellorin"
+exec "$build/front/qt/pellorin"

@@ -11,5 +11,5 @@ out=${1:-docs/window.png}
 cmake -S . -B "$build"
 cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
 mkdir -p "$(dirname "$out")"
-QT_QPA_PLATFORM=offscreen "$build/front/pellorin-screenshot" "$out"
+QT_QPA_PLATFORM=offscreen "$build/front/qt/pellorin-screenshot" "$out"
 echo "Wrote $out"

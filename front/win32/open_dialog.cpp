@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace win32 {
 

@@ -11,7 +11,7 @@
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/window_class.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 TForm1* Form1 = nullptr;
 

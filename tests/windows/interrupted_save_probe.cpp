@@ -7,7 +7,7 @@
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "pet/system/file_system.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 int wmain(int argc, wchar_t* argv[]) {
   if (argc != 2) return 2;

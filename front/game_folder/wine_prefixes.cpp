@@ -1,0 +1,77 @@
+#include "front/game_folder/wine_prefixes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+namespace front {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder under the home folder in which a launcher keeps one prefix per
+// game or bottle: each NAME in it, or NAME/Inside, is a prefix.
+struct LauncherFolder {
+  std::string_view Folder;
+  std::string_view Inside;
+};
+
+constexpr LauncherFolder LauncherFolders[] = {
+    {".local/share/wineprefixes", ""},                             // winetricks
+    {".PlayOnLinux/wineprefix", ""},                               // PlayOnLinux
+    {"Games", ""},                                                 // Lutris
+    {".local/share/bottles/bottles", ""},                          // Bottles
+    {".var/app/com.usebottles.bottles/data/bottles/bottles", ""},  // Bottles' Flatpak
+    {".local/share/Steam/steamapps/compatdata", "pfx"},            // Steam's Proton
+    {".steam/steam/steamapps/compatdata", "pfx"},                  // often a link to the one above
+};
+
+// The entries of folder, sorted; none when it cannot be read.
+std::vector<fs::path> SortedEntries(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    entries.push_back(entry->path());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+}  // namespace
+
+WineSetting WineSettingFromEnvironment() {
+  WineSetting setting;
+  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) setting.Prefix = prefix;
+  if (const char* home = std::getenv("HOME"); home && *home) setting.Home = home;
+  return setting;
+}
+
+fs::path DefaultWinePrefix(const WineSetting& setting) {
+  if (setting.Prefix) return *setting.Prefix;
+  if (setting.Home) return fs::path(*setting.Home) / ".wine";
+  return {};
+}
+
+std::vector<fs::path> WinePrefixes(const WineSetting& setting) {
+  if (setting.Prefix) return {fs::path(*setting.Prefix)};
+  if (!setting.Home) return {};
+  const fs::path home(*setting.Home);
+  std::vector<fs::path> prefixes{home / ".wine"};
+  // Each folder once, though a link may lead to it from another place.
+  std::vector<fs::path> seen;
+  for (const LauncherFolder& launcher : LauncherFolders) {
+    std::error_code error;
+    fs::path folder = fs::canonical(home / launcher.Folder, error);
+    if (error || std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
+    seen.push_back(std::move(folder));
+    for (const fs::path& name : SortedEntries(home / launcher.Folder)) {
+      prefixes.push_back(launcher.Inside.empty() ? name : name / launcher.Inside);
+    }
+  }
+  return prefixes;
+}
+
+}  // namespace front
