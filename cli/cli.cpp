@@ -94,7 +94,7 @@ void Rescue(const std::string& path, bool dryRun, std::ostream& out) {
 
 void Show(const std::string& path, std::ostream& out) {
   StreamReport report(out);
-  pet::LoadPet(path, pet::Access::ReadOnly);
+  pet::LoadPet(path, pet::LoadFor::Reading);
   pet::ShowStats(report);
   CheckDelivered(out, path, ReportLost);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "pet/system/file_system.h"
+#include "pet/interrupt_cleanup.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -25,7 +25,7 @@ void RestoreConsoleCodePage() {
 
 int wmain(int argc, wchar_t* argv[]) {
   // Ctrl+C or closing the console during a save removes its temporary.
-  pet::system::RemoveTemporaryOnInterrupt();
+  pet::RemoveTemporaryOnInterrupt();
   ConsoleCodePage = ::GetConsoleOutputCP();
   if (ConsoleCodePage != 0 && ::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
 

@@ -6,6 +6,7 @@
 #include "pet/file_path.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
+#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/temporary_name.h"
 

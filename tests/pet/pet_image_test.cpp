@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pet/pet_error.h"
+#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "tests/test_files.h"
 
@@ -139,7 +140,7 @@ TEST(LoadPet, ReadsAReadOnlyFileWhenAskedOnlyToRead) {
   TempDir dir;
   const std::string path = WithBytes(dir, 3500);
   fs::permissions(path, fs::perms::owner_read);
-  pet::LoadPet(path, pet::Access::ReadOnly);
+  pet::LoadPet(path, pet::LoadFor::Reading);
   EXPECT_TRUE(ImageHolds(MakePet(3500, SomeStats)));
 }
 
