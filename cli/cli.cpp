@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
+#include "front/click_runner.h"
 #include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
 #include "pet/pet_error.h"
@@ -161,18 +164,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   int status = ExitAllHandled;
   for (const std::string& path : pets) {
-    try {
+    const std::optional<std::string> failure = front::RunCommand([&] {
       if (pets.size() > 1) out << path << ":\n";
       if (command == "rescue") {
         Rescue(path, dryRun, out);
       } else {
         Show(path, out);
       }
-    } catch (const std::exception& failure) {
+    });
+    if (failure) {
       out.flush();
       out.clear();
       // The description already starts with the path (or names the output).
-      err << "pellorin-cli: " << failure.what() << '\n';
+      err << "pellorin-cli: " << *failure << '\n';
       status = ExitSomeFailed;
     }
     // Standard output stays as it is: the report is the same as a rescue's.

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "front/app_title.h"
+#include "front/click_runner.h"
 
 namespace front {
 
@@ -13,13 +14,7 @@ void ShowErrorBox(QWidget* parent, const QString& text) {
 }
 
 QString FailureText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return QString::fromUtf8(error.what());
-  } catch (...) {
-    return QStringLiteral("An unknown failure occurred.");
-  }
+  return QString::fromUtf8(FailureDescription(failure).c_str());
 }
 
 }  // namespace front

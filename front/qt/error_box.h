@@ -16,8 +16,8 @@ using ErrorDisplay = std::function<void(QWidget* parent, const QString& text)>;
 // error icon and one OK button.
 void ShowErrorBox(QWidget* parent, const QString& text);
 
-// What the error box says about a caught failure: its description, which the
-// pet file code writes in UTF-8, or a fixed text for a failure without one.
+// What the error box says about a caught failure: FailureDescription, read
+// as the UTF-8 the pet file core writes.
 QString FailureText(const std::exception_ptr& failure);
 
 }  // namespace front

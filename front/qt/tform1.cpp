@@ -12,12 +12,13 @@
 #include <QStyleFactory>
 
 #include "front/app_title.h"
+#include "front/click_runner.h"
 #include "front/qt/form_font.h"
 #include "front/qt/memo_report.h"
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
 #include "front/rescue_command.h"
-#include "front/qt/welcome_text.h"
+#include "front/window_layout.h"
 
 namespace front {
 
@@ -25,15 +26,15 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Where the window opens when the screen has room for it there.
-constexpr QPoint StartPosition(279, 159);
-
-template <typename Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromLatin1(name));
-  control->setGeometry(left, top, width, height);
-  return control;
+template <typename Widget>
+Widget* Place(Widget* widget, const layout::Control& control) {
+  widget->setObjectName(QString::fromLatin1(control.Name));
+  widget->setGeometry(control.Where.Left, control.Where.Top, control.Where.Width,
+                      control.Where.Height);
+  return widget;
 }
+
+QString Caption(const layout::Control& control) { return QString::fromUtf8(control.Caption); }
 
 // The flush before the save: runs everything queued, the memo's repaint too.
 void FlushMessages() {
@@ -68,23 +69,22 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  setFixedSize(235, 315);
-  move(StartPosition);
+  setFixedSize(layout::ClientWidth, layout::ClientHeight);
+  move(layout::WindowLeft, layout::WindowTop);
   KeepOnScreen();
 
-  GroupBox1 = Place(new QGroupBox(QStringLiteral("Pet file"), this), "GroupBox1", 8, 8, 121, 49);
+  GroupBox1 = Place(new QGroupBox(Caption(layout::GroupBox1), this), layout::GroupBox1);
   // Fusion puts the caption above the frame, where the button's place would
   // overlap it; the Windows style runs the frame through the caption's middle.
   if (QStyle* windowsStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
     windowsStyle->setParent(GroupBox1);
     GroupBox1->setStyle(windowsStyle);
   }
-  Button1 = Place(new QPushButton(QStringLiteral("Get runaway back"), GroupBox1), "Button1", 8, 16,
-                  105, 25);
+  Button1 = Place(new QPushButton(Caption(layout::Button1), GroupBox1), layout::Button1);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   Button1->installEventFilter(this);
 
-  Memo1 = Place(new QPlainTextEdit(this), "Memo1", 8, 72, 217, 201);
+  Memo1 = Place(new QPlainTextEdit(this), layout::Memo1);
   Memo1->setReadOnly(true);
   // Read-only still lets the user move through and select the text, and Tab
   // leaves the memo instead of being typed into it.
@@ -98,34 +98,31 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
   // A narrow margin leaves 197 of the memo's 217 pixels to the text, room
   // for the longest welcome line with some to spare.
   Memo1->document()->setDocumentMargin(2);
-  Memo1->setPlainText(WelcomeLines().join(u'\n'));
+  Memo1->setPlainText(QString::fromUtf8(layout::WelcomeText("\n").c_str()));
 
-  Label1 = Place(new QLabel(CreditText(), this), "Label1", 8, 280, 143, 13);
-  Label2 = Place(new QLabel(AcknowledgementText(), this), "Label2", 8, 296, 217, 13);
+  Label1 = Place(new QLabel(Caption(layout::Label1), this), layout::Label1);
+  Label2 = Place(new QLabel(Caption(layout::Label2), this), layout::Label2);
 
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->Filter = PetFileFilter;
+  OpenDialog1->Filter = layout::PetFileFilter;
 
   setTabOrder(Button1, Memo1);
   Button1->setFocus();
 }
 
 void TForm1::Button1Click() {
-  // A second click cannot start the command again while it lets messages run.
-  const bool hadFocus = Button1->hasFocus();
-  Button1->setEnabled(false);
-  QString failure;
-  try {
-    MemoReport report(*Memo1);
-    RescueServices services{report, *OpenDialog1, FlushMessages};
-    front::Button1Click(services);
-  } catch (...) {
-    failure = FailureText(std::current_exception());
-  }
-  Button1->setEnabled(true);
-  if (hadFocus) Button1->setFocus();
-  if (!failure.isNull()) showError_(this, failure);
+  const ClickButton button{[this] { return Button1->hasFocus(); },
+                           [this](bool enabled) { Button1->setEnabled(enabled); },
+                           [this] { Button1->setFocus(); }};
+  RunClick(
+      button,
+      [this] {
+        MemoReport report(*Memo1);
+        RescueServices services{report, *OpenDialog1, FlushMessages};
+        front::Button1Click(services);
+      },
+      [this](const std::string& failure) { showError_(this, QString::fromUtf8(failure.c_str())); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

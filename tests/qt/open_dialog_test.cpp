@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "front/rescue_command.h"
+#include "front/window_layout.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
 
@@ -31,7 +32,7 @@ class RealDialog : public testing::Test {
     // Wine's own link to drive C:, which the dialog must not show.
     fs::create_directories(prefix_.Path() / "dosdevices");
     fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices/c:");
-    dialog_.Filter = front::PetFileFilter;
+    dialog_.Filter = front::layout::PetFileFilter;
     dialog_.SetInitialDir(front::AdoptedPetzFolder);
   }
   void TearDown() override { qunsetenv("WINEPREFIX"); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "front/click_runner.h"
 #include "front/qt/error_box.h"
 #include "front/qt/memo_report.h"
 
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
             std::make_exception_ptr(std::runtime_error("/home/j\xc3\xbcrgen/Ger\xc3\xa4t.pet")),
             QString::fromUtf8("/home/j\u00fcrgen/Ger\u00e4t.pet")},
         FailureCase{"NoDescription", std::make_exception_ptr(42),
-                    QStringLiteral("An unknown failure occurred.")}),
+                    QString::fromUtf8(front::UnknownFailureText)}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // ctest runs this, and the window's rescue tests, once more under each German

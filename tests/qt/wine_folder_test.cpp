@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "front/qt/open_dialog.h"
 #include "front/rescue_command.h"
+#include "front/window_layout.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
 
@@ -28,7 +29,7 @@ class DialogInMadeUpHome : public testing::Test {
   void SetUp() override {
     qputenv("HOME", home_.Path().c_str());
     qunsetenv("WINEPREFIX");
-    dialog_.Filter = front::PetFileFilter;
+    dialog_.Filter = front::layout::PetFileFilter;
     dialog_.SetInitialDir(front::AdoptedPetzFolder);
   }
   void TearDown() override {
