@@ -3,7 +3,7 @@
 #include <QPixmap>
 
 namespace {
-#include "front/resources/pellorin.xpm"
+#include "pellorin.xpm"
 }  // namespace
 
 namespace front {
