@@ -8,15 +8,6 @@ if(WIN32)
   return()
 endif()
 
-if(DEFINED PELLORIN_CONTACT)
-  set(maintainer_default "The Pellorin developers <${PELLORIN_CONTACT}>")
-else()
-  set(maintainer_default "The Pellorin developers")
-endif()
-set(PELLORIN_MAINTAINER "${maintainer_default}" CACHE STRING
-  "Maintainer of the Debian package, as \"Name <address>\"")
-set(PELLORIN_FONT_PACKAGE "fonts-liberation" CACHE STRING
-  "Debian package of the font the window is drawn in")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellorin)

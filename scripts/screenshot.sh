@@ -8,7 +8,7 @@ scripts/install-deps.sh
 
 build=${PELLORIN_BUILD_DIR:-build}
 out=${1:-docs/window.png}
-cmake -S . -B "$build"
+cmake -S . -B "$build" -DPELLORIN_EXTRAS=ON
 cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
 mkdir -p "$(dirname "$out")"
 QT_QPA_PLATFORM=offscreen "$build/front/qt/pellorin-screenshot" "$out"
