@@ -257,11 +257,6 @@ std::error_code StatusOf(NativeFile file, FileStatus& status) {
   return StatusOfHandle(AsHandle(file), status);
 }
 
-// The replace keeps the pet file's attributes; its access list is the
-// folder's, which a new file inherits.
-std::error_code CopyOwner(NativeFile, const Permissions&) { return {}; }
-std::error_code CopyMode(NativeFile, const Permissions&) { return {}; }
-
 std::error_code FlushToDisk(NativeFile file) {
   if (!::FlushFileBuffers(AsHandle(file))) return LastError();
   return {};
@@ -278,10 +273,11 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
   // way; another run racing for the same name can cost a round or two.
   for (int round = 0; round < 4; ++round) {
     // Created new, hidden, and shared for nothing but its own removal and
-    // rename, which is how another run tells it is held.
+    // rename, which is how another run tells it is held; open to take the
+    // pet's access list.
     const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file = AsNative(handle);
       return {};
