@@ -156,7 +156,8 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
   for (;;) {
     const ssize_t size = ::llistxattr(source.c_str(), nullptr, 0);
     if (size < 0) {
-      if (IsUnsupported(LastError())) break;
+      // Gone since the load: the change check that follows tells the user.
+      if (IsUnsupported(LastError()) || errno == ENOENT) break;
       return LastError();
     }
     names.assign(static_cast<std::size_t>(size), '\0');
@@ -227,7 +228,10 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
 }
 
 std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
-  for (const auto& [name, value] : pet.Attributes) {
+  // Named, not bound: a lambda may not capture a structured binding in clang 14.
+  for (const auto& attribute : pet.Attributes) {
+    const std::string& name = attribute.first;
+    const std::string& value = attribute.second;
     if (AttributeOf(Descriptor(file), name.c_str()) == value) continue;
     const std::error_code error = RunStep(SaveStep::CopyAttributes, [&] {
       return Checked([&] {
