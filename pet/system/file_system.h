@@ -16,7 +16,8 @@
 //   side maps its own codes to those conditions where this file asks for it.
 // - Nothing here throws, prints or allocates beyond the strings it returns.
 // - Fault tests make a step fail through RunStep (pet/fault_seam.h); the core
-//   wraps the calls, so a side does not call RunStep itself.
+//   wraps the calls, so a side does not call RunStep itself (save for the
+//   steps of pet/system/file_metadata.h, which say why).
 
 #include <cstdint>
 #include <string>

@@ -218,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The group bits would be the mask, granting the whole group the
         // named user's writing.
         Refused{"AccessList", 0644, NamedWriter, SaveStep::CopyAccessList, EOPNOTSUPP, 0644, true},
+        // A named user and a named group kept out, who would otherwise fall
+        // back on the group's and others' reading.
+        Refused{"AccessListThatKeepsSomeoneOut", 0644,
+                AccessList({{1, 6}, {2, 0, SomeoneElse}, {4, 4}, {8, 4, 4343}, {16, 4}, {32, 4}}),
+                SaveStep::CopyAccessList, EOPNOTSUPP, 0600, true},
+        Refused{"AccessListWithANamedGroup", 0644,
+                AccessList({{1, 6}, {4, 4}, {8, 0, 4343}, {16, 4}, {32, 4}}),
+                SaveStep::CopyAccessList, ENOTSUP, 0640, true},
         // A file system without owners (a FAT driver): the new file has
         // what it should, nothing is set.
         Refused{"OwnerWhereNoneIsNeeded", 0600, "", SaveStep::CopyOwner, ENOSYS, 0600, false},

@@ -22,7 +22,9 @@ namespace {
 // version, then 8-byte entries of tag, permissions and id, little-endian.
 constexpr const char* AccessListName = "system.posix_acl_access";
 constexpr std::uint16_t OwnerEntry = 0x01;
+constexpr std::uint16_t NamedUserEntry = 0x02;
 constexpr std::uint16_t GroupEntry = 0x04;
+constexpr std::uint16_t NamedGroupEntry = 0x08;
 constexpr std::uint16_t MaskEntry = 0x10;
 constexpr std::uint16_t OtherEntry = 0x20;
 constexpr std::size_t HeaderSize = 4;
@@ -79,6 +81,9 @@ std::uint16_t Little16(const std::string& bytes, std::size_t at) {
 
 struct AccessListClasses {
   std::uint32_t Owner = 0, Group = 0, Mask = 07, Other = 0;
+  // What every named user, and every named group, may at least (before the
+  // mask): one of them may have less than the classes they would fall in.
+  std::uint32_t NamedUsers = 07, NamedGroups = 07;
 };
 
 // The permissions of the owner, owning group, mask and others in an access
@@ -100,6 +105,12 @@ std::optional<AccessListClasses> ClassesOf(const std::string& list) {
         break;
       case OtherEntry:
         classes.Other = permissions;
+        break;
+      case NamedUserEntry:
+        classes.NamedUsers &= permissions;
+        break;
+      case NamedGroupEntry:
+        classes.NamedGroups &= permissions;
         break;
       default:
         break;
@@ -126,16 +137,26 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   if (!outcome.OwnerKept) mode &= ~static_cast<std::uint32_t>(S_ISUID);
   if (!outcome.GroupKept) mode &= ~static_cast<std::uint32_t>(S_ISGID);
   std::uint32_t group = (mode >> 3) & 07;  // the mask, when the pet has a list
-  const std::uint32_t other = mode & 07;
+  std::uint32_t other = mode & 07;
   if (!pet.AccessList.empty() && !outcome.AccessListKept) {
     // The group bits of a file with a list are its mask: alone they would
-    // give the owning group what only a named entry had.
+    // give the owning group what only a named entry had. And a named user
+    // or group without its entry falls back on the group or others' bits,
+    // which must give it no more than its entry did.
     const auto classes = ClassesOf(pet.AccessList);
-    group = classes ? group & classes->Group : 0;
+    if (classes) {
+      // Named entries count through the mask (the group bits here).
+      const std::uint32_t namedUsers = classes->NamedUsers & group;
+      const std::uint32_t namedGroups = classes->NamedGroups & group;
+      group &= classes->Group & namedUsers;
+      other &= namedUsers & namedGroups;
+    } else {
+      group = other = 0;
+    }
   }
   const bool listHoldsTheGroup = !pet.AccessList.empty() && outcome.AccessListKept;
   if (!outcome.GroupKept && !listHoldsTheGroup) group &= other;
-  return (mode & ~static_cast<std::uint32_t>(S_IRWXG)) | group << 3;
+  return (mode & ~static_cast<std::uint32_t>(S_IRWXG | S_IRWXO)) | group << 3 | other;
 }
 
 std::error_code RemoveInheritedAccessList(int descriptor) {
