@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "front/wine_folder.h"
+#include "pet/pet_error.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ TOpenDialog::TOpenDialog(QWidget* parent) : QObject(parent), parentWidget_(paren
     std::unique_ptr<WineFileDialog> dialog =
         MakeDialog(parentWidget_, folder, filters, winePrefix_);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    if (const auto& missing = dialog->TypedMissingDrive()) {
+      throw pet::Refusal(std::errc::no_such_device, missing->TypedPath, missing->Problem);
+    }
     return dialog->ChosenFile();
   };
 }

@@ -34,6 +34,8 @@ class TOpenDialog : public QObject, public front::FileChooser {
   std::string Filter;
 
   void SetInitialDir(const std::string& folder) override { InitialDir = folder; }
+  // A Windows path typed on a drive that the Wine prefix lacks fails as
+  // pet::PetFileError, naming the path and the prefix.
   bool Execute() override;
   std::string FileName() const override;
 

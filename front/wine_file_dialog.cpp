@@ -22,6 +22,7 @@ std::optional<QString> WineFileDialog::ChosenFile() const {
 
 void WineFileDialog::accept() {
   typedFile_.reset();
+  missingDrive_.reset();
   auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   QString typed = name ? name->text().trimmed() : QString();
   // Windows' "Copy as path" puts the path in double quotes.
@@ -34,6 +35,12 @@ void WineFileDialog::accept() {
   const bool wildcards = typed.contains(u'*') || typed.contains(u'?');
   if (!winePrefix_.empty() && !wildcards && front::IsWindowsPath(windowsPath)) {
     local = front::WinePath(windowsPath, winePrefix_);
+    // Qt would take it as a name in the folder shown and glue the two.
+    if (auto problem = front::MissingDrive(windowsPath, winePrefix_); problem && !local) {
+      missingDrive_ = MissingDrive{windowsPath, std::move(*problem)};
+      QDialog::accept();
+      return;
+    }
   }
   if (!local) {
     QFileDialog::accept();

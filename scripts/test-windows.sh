@@ -33,8 +33,9 @@ cmake -S . -B "$win64" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DPE
   -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
 cmake --build "$win64" -j"$jobs"
 say "Building the 32-bit programs and their zip ($win32)"
+# The zip refuses the placeholder contact address: this one is made for the test.
 cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DPELLORIN_WERROR=ON \
-  -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
+  -DBUILD_TESTING=OFF -DPELLORIN_CONTACT=packaging-test@example.org "${launcher[@]}" >/dev/null
 cmake --build "$win32" -j"$jobs"
 (cd "$win32" && cpack -G ZIP >/dev/null)
 
