@@ -26,10 +26,11 @@ StartPlace FindStartPlace(const std::string& windowsFolder) {
 
 }  // namespace
 
-TOpenDialog::TOpenDialog(QWidget* parent) : QObject(parent), parentWidget_(parent) {
+TOpenDialog::TOpenDialog(QWidget* parent)
+    : QObject(parent), parentWidget_(parent), screenArea_(front::AvailableScreenArea) {
   chooser_ = [this](const QString& folder, const QStringList& filters) -> std::optional<QString> {
     std::unique_ptr<WineFileDialog> dialog =
-        MakeDialog(parentWidget_, folder, filters, winePrefix_);
+        MakeDialog(parentWidget_, folder, filters, winePrefix_, screenArea_);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     if (const auto& missing = dialog->TypedMissingDrive()) {
       throw pet::Refusal(std::errc::no_such_device, missing->TypedPath, missing->Problem);
@@ -53,8 +54,9 @@ QString TOpenDialog::StartFolder() const { return FindStartPlace(InitialDir).Fol
 
 std::unique_ptr<WineFileDialog> TOpenDialog::MakeDialog(QWidget* parent, const QString& folder,
                                                         const QStringList& filters,
-                                                        const std::filesystem::path& winePrefix) {
-  auto dialog = std::make_unique<WineFileDialog>(parent, winePrefix);
+                                                        const std::filesystem::path& winePrefix,
+                                                        front::ScreenArea screenArea) {
+  auto dialog = std::make_unique<WineFileDialog>(parent, winePrefix, std::move(screenArea));
   // Qt's own dialog on every desktop: a native one may refuse the name of a
   // file that does not exist, which must reach the load and fail there.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -1,6 +1,7 @@
 #include "front/wine_file_dialog.h"
 
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <string>
 #include <system_error>
@@ -10,8 +11,39 @@
 
 namespace fs = std::filesystem;
 
-WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix)
-    : QFileDialog(parent), winePrefix_(std::move(winePrefix)) {}
+WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix, front::ScreenArea screenArea)
+    : QFileDialog(parent), winePrefix_(std::move(winePrefix)), screenArea_(std::move(screenArea)) {}
+
+void WineFileDialog::showEvent(QShowEvent* event) {
+  // Qt has just sized it and placed it over its parent, on the real screen.
+  QFileDialog::showEvent(event);
+  KeepOnScreen();
+}
+
+void WineFileDialog::moveEvent(QMoveEvent* event) {
+  QFileDialog::moveEvent(event);
+  // Once the desktop has framed the dialog, the frame must fit on screen too.
+  if (!framePlaced_ && isVisible() && frameGeometry().size() != size()) {
+    framePlaced_ = true;
+    KeepOnScreen();
+  }
+}
+
+void WineFileDialog::KeepOnScreen() {
+  const QRect frame = frameGeometry();
+  const QRect area = screenArea_ ? screenArea_(frame.center()) : QRect();
+  if (area.isEmpty()) return;  // no screen to fit
+  const QRect fitted = front::FitOnScreen(frame, area);
+  const QSize frameExtra = frame.size() - size();
+  if (fitted.size() != frame.size()) {
+    // Qt's dialog asks for more room than a small screen has at a large
+    // scale factor; its views scroll, so it may be smaller than it asks.
+    if (layout()) layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(minimumSize().boundedTo(fitted.size() - frameExtra));
+    resize(fitted.size() - frameExtra);
+  }
+  if (fitted.topLeft() != frame.topLeft()) move(fitted.topLeft());
+}
 
 std::optional<QString> WineFileDialog::ChosenFile() const {
   if (typedFile_) return typedFile_;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "front/on_screen.h"
+
 // Qt's file-open dialog that also takes a Windows path typed or pasted into
 // its file name, such as C:\Petz\Petz5\Adopted Petz\Rex.pet, and finds it
 // through the Wine prefix's drives as the game would see it: a folder is
@@ -14,8 +16,10 @@ class WineFileDialog : public QFileDialog {
   Q_OBJECT
 
  public:
-  // An empty prefix takes every name as Qt does.
-  WineFileDialog(QWidget* parent, std::filesystem::path winePrefix);
+  // An empty prefix takes every name as Qt does. The dialog opens within
+  // screenArea, cut down to its size where it would be larger.
+  WineFileDialog(QWidget* parent, std::filesystem::path winePrefix,
+                 front::ScreenArea screenArea = front::AvailableScreenArea);
 
   // The full path of the file chosen, once the dialog was accepted.
   std::optional<QString> ChosenFile() const;
@@ -30,9 +34,16 @@ class WineFileDialog : public QFileDialog {
 
  protected:
   void accept() override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  // Cuts the dialog, with its frame as far as it is known, to the screen.
+  void KeepOnScreen();
+
   std::filesystem::path winePrefix_;
+  front::ScreenArea screenArea_;
+  bool framePlaced_ = false;
   std::optional<QString> typedFile_;
   std::optional<MissingDrive> missingDrive_;
 };
