@@ -35,6 +35,7 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     if (const auto& missing = dialog->TypedMissingDrive()) {
       throw pet::Refusal(std::errc::no_such_device, missing->TypedPath, missing->Problem);
     }
+    chosenNative_ = dialog->ChosenNativeFile();
     return dialog->ChosenFile();
   };
 }
@@ -42,13 +43,16 @@ TOpenDialog::TOpenDialog(QWidget* parent)
 bool TOpenDialog::Execute() {
   const StartPlace start = FindStartPlace(InitialDir);
   winePrefix_ = start.WinePrefix;
+  chosenNative_.reset();
   std::optional<QString> chosen = chooser_(start.Folder, {QtNameFilter(Filter)});
   if (!chosen) return false;
   chosen_ = *chosen;
   return true;
 }
 
-std::string TOpenDialog::FileName() const { return QFile::encodeName(chosen_).toStdString(); }
+std::string TOpenDialog::FileName() const {
+  return chosenNative_ ? *chosenNative_ : QFile::encodeName(chosen_).toStdString();
+}
 
 QString TOpenDialog::StartFolder() const { return FindStartPlace(InitialDir).Folder; }
 

@@ -67,6 +67,8 @@ class TOpenDialog : public QObject, public front::FileChooser {
   // Where Windows paths typed into the running dialog lead.
   std::filesystem::path winePrefix_;
   QString chosen_;
+  // The chosen file's name as the system has it, from the real dialog.
+  std::optional<std::string> chosenNative_;
 };
 
 // The filter's one "description|pattern" entry as Qt's name filter,
