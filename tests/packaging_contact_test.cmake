@@ -1,9 +1,9 @@
 # cmake -DSOURCE=... -DWORK=... -P packaging_contact_test.cmake
 #
 # A package never carries the placeholder contact address: cpack refuses a
-# build configured with it and names the setting to give, whether the address
-# came as the contact or inside the maintainer; a real address passes the
-# check. The packaging code is configured alone, in a project with no
+# build configured with it, for the Debian package and the players' zip, and
+# names the setting to give, whether the address came as the contact or
+# inside the maintainer; a real address passes the check. The packaging code is configured alone, in a project with no
 # programs, so that each case takes a moment.
 foreach(variable SOURCE WORK)
   if(NOT DEFINED ${variable})
@@ -11,11 +11,11 @@ foreach(variable SOURCE WORK)
   endif()
 endforeach()
 
-# package(NAME SETTINGS...): configures a build folder WORK/NAME of a project
-# that has nothing but the packaging code, with the settings, and runs
-# cpack -G DEB in it; its status and output in <NAME>_status and
-# <NAME>_output.
-function(package name)
+# package(NAME KIND SETTINGS...): configures a build folder WORK/NAME of a
+# project that has nothing but the packaging code of KIND (Packaging: the
+# Debian package, PackagingWindows: the players' zip), with the settings, and
+# runs cpack in it; its status and output in <NAME>_status and <NAME>_output.
+function(package name kind)
   set(project "${WORK}/${name}-project")
   set(build "${WORK}/${name}")
   file(REMOVE_RECURSE "${project}" "${build}")
@@ -24,14 +24,14 @@ function(package name)
     "project(Pellorin VERSION 1.0.0 LANGUAGES NONE)\n"
     "include(GNUInstallDirs)\n"
     "set(PROJECT_SOURCE_DIR \"${SOURCE}\")\n"
-    "include(\"${SOURCE}/cmake/Packaging.cmake\")\n")
+    "include(\"${SOURCE}/cmake/${kind}.cmake\")\n")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${build}" ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "configuring ${name} failed:\n${output}")
   endif()
-  execute_process(COMMAND cpack -G DEB WORKING_DIRECTORY "${build}"
+  execute_process(COMMAND cpack WORKING_DIRECTORY "${build}"
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(${name}_status "${status}" PARENT_SCOPE)
   set(${name}_output "${output}" PARENT_SCOPE)
@@ -40,14 +40,17 @@ endfunction()
 set(refusal "the build's contact address is the placeholder")
 set(advice "-DPELLORIN_CONTACT=")
 
-foreach(case contact maintainer)
+foreach(case contact maintainer zip)
   if(case STREQUAL contact)
-    package(${case} -DPELLORIN_CONTACT=your.name@example.org)
+    package(${case} Packaging -DPELLORIN_CONTACT=your.name@example.org)
     set(setting PELLORIN_CONTACT)
-  else()
-    package(${case} -DPELLORIN_CONTACT=player.help@pellorin.test
+  elseif(case STREQUAL maintainer)
+    package(${case} Packaging -DPELLORIN_CONTACT=player.help@pellorin.test
       "-DPELLORIN_MAINTAINER=Someone <your.name@example.org>")
     set(setting PELLORIN_MAINTAINER)
+  else()
+    package(${case} PackagingWindows -DPELLORIN_CONTACT=your.name@example.org)
+    set(setting PELLORIN_CONTACT)
   endif()
   string(REGEX REPLACE "[ \n]+" " " said "${${case}_output}")
   if(${case}_status EQUAL 0)
@@ -66,7 +69,7 @@ foreach(case contact maintainer)
 endforeach()
 
 # A real address passes the check, and the package names it.
-package(real -DPELLORIN_CONTACT=player.help@pellorin.test)
+package(real Packaging -DPELLORIN_CONTACT=player.help@pellorin.test)
 if(NOT real_status EQUAL 0)
   message(FATAL_ERROR "cpack refused a real contact address:\n${real_output}")
 endif()
@@ -75,5 +78,10 @@ execute_process(COMMAND dpkg-deb -f ${debs} Maintainer OUTPUT_VARIABLE maintaine
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT maintainer STREQUAL "The Pellorin developers <player.help@pellorin.test>")
   message(FATAL_ERROR "the package's maintainer is \"${maintainer}\"")
+endif()
+package(realzip PackagingWindows -DPELLORIN_CONTACT=player.help@pellorin.test)
+file(GLOB zips "${WORK}/realzip/Pellorin-*.zip")
+if(NOT realzip_status EQUAL 0 OR NOT zips)
+  message(FATAL_ERROR "cpack refused a real contact address for the zip:\n${realzip_output}")
 endif()
 file(REMOVE_RECURSE "${WORK}")
