@@ -1,15 +1,27 @@
-# cmake -DSOURCE=... -DWORK=... -P packaging_contact_test.cmake
+# cmake -DSOURCE=... -P packaging_contact_test.cmake
 #
 # A package never carries the placeholder contact address: cpack refuses a
 # build configured with it, for the Debian package and the players' zip, and
 # names the setting to give, whether the address came as the contact or
 # inside the maintainer; a real address passes the check. The packaging code is configured alone, in a project with no
 # programs, so that each case takes a moment.
-foreach(variable SOURCE WORK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "packaging_contact_test: ${variable} is not set")
-  endif()
-endforeach()
+if(NOT DEFINED SOURCE)
+  message(FATAL_ERROR "packaging_contact_test: SOURCE is not set")
+endif()
+# A scratch folder of its own, which any user running the suite may write.
+set(temporary "$ENV{TMPDIR}")
+if(NOT temporary)
+  set(temporary /tmp)
+endif()
+string(RANDOM LENGTH 12 suffix)
+set(WORK "${temporary}/pellorin-packaging-${suffix}")
+
+# fail(TEXT...): removes the scratch folder and stops with TEXT.
+function(fail)
+  file(REMOVE_RECURSE "${WORK}")
+  string(CONCAT text ${ARGN})
+  message(FATAL_ERROR "${text}")
+endfunction()
 
 # package(NAME KIND SETTINGS...): configures a build folder WORK/NAME of a
 # project that has nothing but the packaging code of KIND (Packaging: the
@@ -29,7 +41,7 @@ function(package name kind)
     COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${build}" ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "configuring ${name} failed:\n${output}")
+    fail("configuring ${name} failed:\n${output}")
   endif()
   execute_process(COMMAND cpack WORKING_DIRECTORY "${build}"
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -54,34 +66,34 @@ foreach(case contact maintainer zip)
   endif()
   string(REGEX REPLACE "[ \n]+" " " said "${${case}_output}")
   if(${case}_status EQUAL 0)
-    message(FATAL_ERROR "cpack packaged the placeholder (${case}):\n${said}")
+    fail("cpack packaged the placeholder (${case}):\n${said}")
   endif()
   foreach(expected "${refusal}" "(${setting})" "${advice}")
     string(FIND "${said}" "${expected}" at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "cpack's refusal (${case}) does not say \"${expected}\":\n${said}")
+      fail("cpack's refusal (${case}) does not say \"${expected}\":\n${said}")
     endif()
   endforeach()
   string(FIND "${said}" "Install projects" at)
   if(NOT at EQUAL -1)
-    message(FATAL_ERROR "cpack began installing before refusing (${case}):\n${said}")
+    fail("cpack began installing before refusing (${case}):\n${said}")
   endif()
 endforeach()
 
 # A real address passes the check, and the package names it.
 package(real Packaging -DPELLORIN_CONTACT=player.help@pellorin.test)
 if(NOT real_status EQUAL 0)
-  message(FATAL_ERROR "cpack refused a real contact address:\n${real_output}")
+  fail("cpack refused a real contact address:\n${real_output}")
 endif()
 file(GLOB debs "${WORK}/real/pellorin_*.deb")
 execute_process(COMMAND dpkg-deb -f ${debs} Maintainer OUTPUT_VARIABLE maintainer
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT maintainer STREQUAL "The Pellorin developers <player.help@pellorin.test>")
-  message(FATAL_ERROR "the package's maintainer is \"${maintainer}\"")
+  fail("the package's maintainer is \"${maintainer}\"")
 endif()
 package(realzip PackagingWindows -DPELLORIN_CONTACT=player.help@pellorin.test)
 file(GLOB zips "${WORK}/realzip/Pellorin-*.zip")
 if(NOT realzip_status EQUAL 0 OR NOT zips)
-  message(FATAL_ERROR "cpack refused a real contact address for the zip:\n${realzip_output}")
+  fail("cpack refused a real contact address for the zip:\n${realzip_output}")
 endif()
 file(REMOVE_RECURSE "${WORK}")
