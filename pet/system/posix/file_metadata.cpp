@@ -195,21 +195,26 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
     const bool isAccessList = name == AccessListName;
     // Other "system." attributes belong to the file system itself.
     if (!isAccessList && name.rfind("system.", 0) == 0) continue;
-    std::string value;
+    std::optional<std::string> value;
     for (;;) {
       const ssize_t size = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
       if (size < 0) break;
-      value.assign(static_cast<std::size_t>(size), '\0');
-      const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value.data(), value.size());
-      if (got >= 0 || errno != ERANGE) {
-        value.resize(got >= 0 ? static_cast<std::size_t>(got) : 0);
+      value.emplace(static_cast<std::size_t>(size), '\0');
+      const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value->data(), value->size());
+      if (got >= 0) {
+        value->resize(static_cast<std::size_t>(got));
         break;
       }
+      value.reset();
+      if (errno != ERANGE) break;  // else it grew meanwhile: again
     }
     if (isAccessList) {
-      metadata.AccessList = value;
-    } else {
-      metadata.Attributes.emplace_back(name, value);
+      // Unread, it would be dropped and the group bits widen to its mask.
+      if (!value && errno != ENODATA && errno != ENOENT) return LastError();
+      metadata.AccessList = value.value_or("");
+    } else if (value) {
+      // One the user may not read (or gone meanwhile) is not copied.
+      metadata.Attributes.emplace_back(name, *value);
     }
   }
   const int descriptor =
