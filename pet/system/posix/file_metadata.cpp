@@ -172,7 +172,7 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
                              Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;
-  // By name, so that a pet its user may not read still shows its attributes.
+  // By name: the access list needs no permission on the pet to be read.
   std::string names;
   for (;;) {
     const ssize_t size = ::llistxattr(source.c_str(), nullptr, 0);
