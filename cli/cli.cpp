@@ -50,7 +50,7 @@ constexpr std::string_view UsageStart =
     "\n"
     "  rescue     moves each pet's neglect into its other stats, shows the stats\n"
     "             before and after, and writes the pet file back; a pet with no\n"
-    "             neglect is shown and left untouched, which standard error says\n"
+    "             neglect is shown and left untouched, and standard error says so\n"
     "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
     "             read) and says so on standard error\n"
     "  --         ends the options: every argument after it is a pet file, even\n"

@@ -13,8 +13,11 @@ namespace {
 // The errno a failed write stands for, as the report's message shows it.
 int ErrnoOf(DWORD error) {
   switch (error) {
-    case ERROR_NO_DATA:  // the pipe's reader has closed it
+    // The pipe's reader has closed it, as a console's or Wine's pipes say.
+    case ERROR_NO_DATA:
     case ERROR_BROKEN_PIPE:
+    case ERROR_BAD_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:

@@ -144,6 +144,43 @@ TEST(WindowsStandardOutput, WritesUtf8ToAFileAsItIs) {
   EXPECT_EQ(ReadText(path), text);
 }
 
+// A console of the test's own, whose screen is read back: the report
+// reaches it as the characters it holds, whatever the console's code page.
+TEST(WindowsStandardOutput, WritesWideTextToAConsole) {
+  ::FreeConsole();
+  ASSERT_TRUE(::AllocConsole());
+  ::SetConsoleOutputCP(437);
+  const HANDLE console =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(console, &mode)) {
+    ::FreeConsole();
+    // Wine makes a console's screen only where it has a display; the
+    // Windows run of the suite has one.
+    GTEST_SKIP() << "no console screen buffer here (Wine without a display)";
+  }
+  const std::wstring expected = L"C:\\\u041f\u0451\u0441.pet: \u00fcber";
+  {
+    StandardOutputOn redirected(console);
+    const auto buffer = cli::OpenStandardStream(cli::StandardStream::Output);
+    std::ostream out(buffer.get());
+    // In two pieces that split the first Cyrillic letter's two bytes.
+    const std::string text = "C:\\\u041f\u0451\u0441.pet: \u00fcber";
+    out << text.substr(0, 4);
+    EXPECT_TRUE(out.flush());
+    out << text.substr(4);
+    EXPECT_TRUE(out.flush());
+  }
+  std::wstring screen(expected.size(), L' ');
+  DWORD read = 0;
+  EXPECT_TRUE(::ReadConsoleOutputCharacterW(console, screen.data(),
+                                            static_cast<DWORD>(screen.size()), {0, 0}, &read));
+  EXPECT_EQ(screen, expected);
+  ::CloseHandle(console);
+  ::FreeConsole();
+}
+
 TEST(WindowsStandardOutput, AClosedPipeFailsTheFlushWithBrokenPipe) {
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
