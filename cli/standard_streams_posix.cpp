@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "cli/standard_streams.h"
 
@@ -33,46 +34,46 @@ ssize_t WriteWithoutPipeSignal(int descriptor, const char* data, std::size_t siz
   return written;
 }
 
+// Keeps what is put in until the stream is flushed, so that a failure is
+// seen, with its errno, by the flush that the command checks.
 class DescriptorBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {
-    setp(buffer_, buffer_ + sizeof buffer_);
-  }
+  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {}
 
  protected:
   int_type overflow(int_type c) override {
-    if (WritePending() != 0) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
+      pending_ += traits_type::to_char_type(c);
     }
     return traits_type::not_eof(c);
   }
 
-  int sync() override { return WritePending(); }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    pending_.append(data, static_cast<std::size_t>(size));
+    return size;
+  }
 
- private:
-  // What could not be written is dropped: the report it belonged to is
-  // lost either way, and the next one may get through.
-  int WritePending() {
-    const char* data = pbase();
-    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer_, buffer_ + sizeof buffer_);
-    while (left > 0) {
-      const ssize_t written = WriteWithoutPipeSignal(descriptor_, data, left);
+  int sync() override {
+    // What could not be written is dropped: the report it belonged to is
+    // lost either way, and the next one may get through.
+    const std::string text = std::move(pending_);
+    pending_.clear();
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t written =
+          WriteWithoutPipeSignal(descriptor_, text.data() + done, text.size() - done);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         if (written == 0) errno = EIO;
         return -1;
       }
-      data += written;
-      left -= static_cast<std::size_t>(written);
+      done += static_cast<std::size_t>(written);
     }
     return 0;
   }
 
+ private:
   int descriptor_;
-  char buffer_[4096];
+  std::string pending_;
 };
 
 }  // namespace

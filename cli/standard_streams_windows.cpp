@@ -44,6 +44,8 @@ std::size_t WholeCharacters(const std::string& text) {
   return length > back + 1 ? end - 1 - back : end;
 }
 
+// Keeps what is put in until the stream is flushed, so that a failure is
+// seen, with its errno, by the flush that the command checks.
 class HandleBuffer : public std::streambuf {
  public:
   explicit HandleBuffer(DWORD which) : handle_(::GetStdHandle(which)) {
@@ -57,13 +59,11 @@ class HandleBuffer : public std::streambuf {
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       pending_ += traits_type::to_char_type(c);
     }
-    if (pending_.size() < 4096) return traits_type::not_eof(c);
-    return WritePending() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    return traits_type::not_eof(c);
   }
 
   std::streamsize xsputn(const char* data, std::streamsize size) override {
     pending_.append(data, static_cast<std::size_t>(size));
-    if (pending_.size() >= 4096 && WritePending() != 0) return 0;
     return size;
   }
 
