@@ -120,6 +120,22 @@ cli_cases() {
   cmp "$work/out" "$fixtures/runaway-rescued.txt" || fail "$bits-bit: the dry run's report differs"
   cmp "$pets/Dry.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the dry run wrote the pet"
 
+  # A Command Prompt leaves wildcards to the program.
+  mkdir -p "$pets/wild"
+  cp "$fixtures/runaway.pet" "$pets/wild/One.pet"
+  cp "$fixtures/runaway.pet" "$pets/wild/Two.PET"
+  run_cli "$bits" rescue 'C:\pets\wild\*.pet'
+  ((status == 0)) || fail "$bits-bit: rescue of *.pet ended with $status: $(cat "$work/err")"
+  cmp "$pets/wild/One.pet" "$expected" && cmp "$pets/wild/Two.PET" "$expected" ||
+    fail "$bits-bit: the pets *.pet matched were not rescued"
+  [[ $(grep -c ':$' "$work/out") == 2 ]] || fail "$bits-bit: *.pet did not report two pets"
+  run_cli "$bits" show 'C:\pets\wild\*.none'
+  ((status == 1)) && [[ $(cat "$work/err") == 'pellorin-cli: C:\pets\wild\*.none: no file matches this pattern' ]] ||
+    fail "$bits-bit: a pattern matching nothing: status $status, $(cat "$work/err")"
+  run_cli "$bits" '/?'
+  ((status == 0)) && grep -qF 'C:\Petz\Petz5\Adopted' "$work/out" || fail "$bits-bit: /? gave no help"
+  rm -r "$pets/wild"
+
   cp "$fixtures/content.pet" "$pets/Content.pet"
   touch -d '2020-01-01' "$pets/Content.pet"
   run_cli "$bits" rescue 'C:\pets\Content.pet'
@@ -147,7 +163,7 @@ cli_cases() {
     [[ ! -s $work/out ]] || fail "$bits-bit: ${refusal%%|*} was reported on"
   done
   cmp "$pets/ReadOnly.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the read-only pet changed"
-  echo "pellorin-cli.exe $bits-bit: rescue, dry run, untouched content pet and 4 refusals passed"
+  echo "pellorin-cli.exe $bits-bit: rescue, dry run, wildcards, /?, untouched content pet and 4 refusals passed"
 }
 
 # window_id PID PATTERN [MIN_WIDTH]: the first visible window of the program

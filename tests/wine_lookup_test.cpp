@@ -67,7 +67,15 @@ class MadeUpHome : public testing::Test {
   // What `pellorin-cli folder` prints and its exit status.
   static std::pair<std::string, int> CliFolder() {
     const testing_support::CliRun run = testing_support::RunCli({"folder"});
-    EXPECT_EQ(run.err, "");
+    // Standard error says where it looked when it found nothing, else nothing.
+    if (run.status == cli::ExitAllHandled) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.err.rfind(
+                    R"(pellorin-cli: no game folder "C:\Petz\Petz5\Adopted Petz" found in )", 0),
+                0u)
+          << run.err;
+    }
     return {run.out, run.status};
   }
 

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cwctype>
+#include <string_view>
+
 #include "pet/system/windows/wide_text.h"
 
 namespace pet::system {
@@ -83,10 +86,29 @@ bool IsNotFound(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Device names such as "\\.\COM1" or "\\.\pipe\x" are never pet files and
-// are not opened to find that out.
+// A file name that Windows takes for a device in any folder, whatever its
+// extension and letter case: "CON.pet", "aux.pet", "COM1.pet", "nul".
+bool IsReservedName(std::wstring_view path) {
+  std::wstring_view name = path.substr(path.find_last_of(L"\\/:") + 1);
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+  std::wstring base;
+  for (const wchar_t c : name) base += static_cast<wchar_t>(std::towupper(c));
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+      base == L"CONOUT$") {
+    return true;
+  }
+  // COM0 to COM9 and LPT0 to LPT9, and with a superscript 1, 2 or 3.
+  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+         std::wstring_view(L"0123456789\u00b9\u00b2\u00b3").find(base[3]) !=
+             std::wstring_view::npos;
+}
+
+// Device names such as "\\.\COM1", "\\.\pipe\x" or "CON.pet" are never pet
+// files and are not opened to find that out.
 bool IsDevicePath(const std::wstring& path) {
-  return path.rfind(LR"(\\.\)", 0) == 0 || path.rfind(LR"(\\?\GLOBALROOT)", 0) == 0;
+  return path.rfind(LR"(\\.\)", 0) == 0 || path.rfind(LR"(\\?\GLOBALROOT)", 0) == 0 ||
+         IsReservedName(path);
 }
 
 // Opens path for no access at all, links followed, to learn about the file:
