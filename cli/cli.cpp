@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/pet_patterns.h"
+#include "cli/quoted_path.h"
 #include "front/click_runner.h"
 #include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
@@ -19,54 +21,109 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view Usage =
-    "Usage: pellorin-cli rescue [--dry-run] PET...\n"
-    "   or: pellorin-cli show PET...\n"
+#ifdef _WIN32
+constexpr bool OnWindows = true;
+constexpr std::string_view FolderHelp =
+    "  folder     prints the game's \"Adopted Petz\" folder, C:\\Petz\\Petz5\\Adopted\n"
+    "             Petz, where the window's dialog starts, when it is there; says\n"
+    "             so on standard error and exits with status 1 when it is not\n";
+constexpr std::string_view WildcardHelp =
+    "PET may hold the wildcards * and ? in its file name (\"C:\\Pets\\*.pet\"):\n"
+    "it stands for the matching files of that folder, sorted by name (folders,\n"
+    "hidden and system files left out); a pattern that matches nothing is a\n"
+    "failure, named on standard error.\n";
+#else
+constexpr bool OnWindows = false;
+constexpr std::string_view FolderHelp =
+    "  folder     prints the game's \"Adopted Petz\" folder, where the window's\n"
+    "             dialog starts (found in the Wine prefixes under your home\n"
+    "             folder, or in WINEPREFIX when set); when there is none it says\n"
+    "             so on standard error, naming where it looked, and exits with\n"
+    "             status 1\n";
+constexpr std::string_view WildcardHelp = "";
+#endif
+
+constexpr std::string_view UsageStart =
+    "Usage: pellorin-cli rescue [--dry-run] [--] PET...\n"
+    "   or: pellorin-cli show [--] PET...\n"
     "   or: pellorin-cli folder\n"
     "\n"
     "Brings back pets that ran away in Petz 5.\n"
     "\n"
     "  rescue     moves each pet's neglect into its other stats, shows the stats\n"
     "             before and after, and writes the pet file back; a pet with no\n"
-    "             neglect is shown and left untouched\n"
+    "             neglect is shown and left untouched, and standard error says so\n"
     "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
     "             read) and says so on standard error\n"
-    "  show       shows each pet's stats; never writes\n"
-    "  folder     prints the game's \"Adopted Petz\" folder, where the window's\n"
-    "             dialog starts (found in the Wine prefixes under your home\n"
-    "             folder, or in WINEPREFIX when set); prints nothing and exits\n"
-    "             with status 1 when there is none\n"
+    "  --         ends the options: every argument after it is a pet file, even\n"
+    "             one whose name starts with '-'\n"
+    "  show       shows each pet's stats; never writes\n";
+
+constexpr std::string_view UsageEnd =
+    "\n"
+    "With more than one pet, each pet's report follows a line holding its path\n"
+    "and a colon, printed once the pet file is loaded; a pet that fails has no\n"
+    "such line, only its message on standard error. A path holding a control\n"
+    "character (such as a newline) or starting with a double quote is shown in\n"
+    "double quotes, with \\n, \\t, \\r, \\\\, \\\" and \\xNN (two hex digits) for\n"
+    "those characters, in the report and in messages alike; so no file name can\n"
+    "forge a line of the report.\n"
     "\n"
     "Close the game and back up your pets first.\n"
     "Exit status: 0 when every pet was handled, 1 when any failed or its report\n"
-    "could not be written, 2 for a usage error.\n";
+    "could not be written (a closed output ends the run after the pet at hand),\n"
+    "2 for a usage error.\n";
 
-// A report that did not reach the user is a failure: the pet is not written
-// after it, and the run ends with status 1.
+void PrintUsage(std::ostream& out) {
+  out << UsageStart << FolderHelp;
+  if (!WildcardHelp.empty()) out << '\n' << WildcardHelp;
+  out << UsageEnd;
+}
+
+// A report that did not reach the user: the pet is not written after it,
+// and the run ends with status 1.
+class ReportLost : public pet::PetFileError {
+ public:
+  explicit ReportLost(const pet::PetFileError& failure) : pet::PetFileError(failure) {}
+  // Nobody reads the output any more (a pager or `head` has quit): the
+  // other pets are left for a run whose report can be read.
+  bool OutputClosed() const { return code() == std::errc::broken_pipe; }
+};
+
+std::error_code LastWriteError() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
 void CheckDelivered(std::ostream& out, const std::string& path, const char* action) {
   errno = 0;
   out.flush();
   if (out) return;
-  const int error = errno != 0 ? errno : EIO;
+  const std::error_code error = LastWriteError();
   // The next pet's report may get through again.
   out.clear();
-  throw pet::IoFailure(std::error_code(error, std::generic_category()), path, action);
+  throw ReportLost(pet::IoFailure(error, path, action));
 }
 
-constexpr char ReportLost[] = "write the report to standard output";
+constexpr char ReportLostAfterSave[] = "write the report to standard output";
 constexpr char ReportLostBeforeSave[] =
     "write the report to standard output, so the pet file was left as it was";
 
-// The report goes straight to the output, one line each; there is nothing
-// to clear on a terminal.
+// The report goes straight to the output, one line each, after the pet's
+// header line when there is one: the header comes with the first line, so
+// only a pet that loaded has one.
 class StreamReport : public pet::ReportSink {
  public:
-  explicit StreamReport(std::ostream& out) : out_(out) {}
+  StreamReport(std::ostream& out, std::string header) : out_(out), header_(std::move(header)) {}
   void Clear() override {}
-  void Append(std::string_view line) override { out_ << line << '\n'; }
+  void Append(std::string_view line) override {
+    if (!header_.empty()) out_ << header_ << '\n';
+    header_.clear();
+    out_ << line << '\n';
+  }
 
  private:
   std::ostream& out_;
+  std::string header_;
 };
 
 // The path from the command line stands in for the one chosen in a dialog.
@@ -86,28 +143,58 @@ int UsageError(std::ostream& err, std::string_view problem) {
   return ExitUsage;
 }
 
-void Rescue(const std::string& path, bool dryRun, std::ostream& out) {
-  StreamReport report(out);
-  GivenPath chooser(path);
-  front::RescueServices services{report, chooser,
-                                 [&] { CheckDelivered(out, path, ReportLostBeforeSave); }, !dryRun};
-  front::Button1Click(services);
-  CheckDelivered(out, path, ReportLost);
+// A line on standard error about one pet.
+void Say(std::ostream& err, const std::string& path, std::string_view text) {
+  err << "pellorin-cli: " << QuotedPath(path) << ": " << text << '\n';
 }
 
-void Show(const std::string& path, std::ostream& out) {
-  StreamReport report(out);
+// A failure's description starts with the path it is about; that path is
+// shown quoted as in the report.
+void SayFailure(std::ostream& err, const std::string& path, std::string_view description) {
+  if (description.starts_with(path + ": ")) {
+    Say(err, path, description.substr(path.size() + 2));
+  } else {
+    err << "pellorin-cli: " << QuotedPath(description) << '\n';
+  }
+}
+
+// What a rescue did with a pet that loaded and was reported on.
+enum class Outcome { Rescued, HadNoNeglect };
+
+Outcome Rescue(const std::string& path, const std::string& header, bool dryRun, std::ostream& out) {
+  StreamReport report(out, header);
+  GivenPath chooser(path);
+  bool hadNeglect = false;
+  // Called only for a pet with neglect, just before it would be written.
+  const auto beforeSave = [&] {
+    hadNeglect = true;
+    CheckDelivered(out, path, ReportLostBeforeSave);
+  };
+  front::RescueServices services{report, chooser, beforeSave, !dryRun};
+  front::Button1Click(services);
+  CheckDelivered(out, path, ReportLostAfterSave);
+  return hadNeglect ? Outcome::Rescued : Outcome::HadNoNeglect;
+}
+
+void Show(const std::string& path, const std::string& header, std::ostream& out) {
+  StreamReport report(out, header);
   pet::LoadPet(path, pet::LoadFor::Reading);
   pet::ShowStats(report);
-  CheckDelivered(out, path, ReportLost);
+  CheckDelivered(out, path, ReportLostAfterSave);
 }
 
-bool AsksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+bool AsksForHelp(const std::string& arg) {
+  return arg == "--help" || arg == "-h" || (OnWindows && arg == "/?");
+}
 
-// For the help and the version, which are all the output there is.
+// For the help, the version and the folder, which are all the output there
+// is.
 int Printed(std::ostream& out, std::ostream& err) {
+  errno = 0;
   if (out.flush()) return ExitAllHandled;
-  err << "pellorin-cli: cannot write to standard output\n";
+  const std::error_code error = LastWriteError();
+  err << "pellorin-cli: cannot write to standard output: " << pet::ErrorText(error) << " (error "
+      << error.value() << ")\n";
   return ExitSomeFailed;
 }
 
@@ -115,12 +202,16 @@ int Printed(std::ostream& out, std::ostream& err) {
 int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& out,
                            std::ostream& err) {
   if (args.size() == 2 && AsksForHelp(args[1])) {
-    out << Usage;
+    PrintUsage(out);
     return Printed(out, err);
   }
   if (args.size() > 1) return UsageError(err, "folder takes no arguments");
   const std::optional<std::string> folder = front::GameFolder(front::AdoptedPetzFolder);
-  if (!folder) return ExitSomeFailed;
+  if (!folder) {
+    err << "pellorin-cli: no game folder \"" << front::AdoptedPetzFolder << "\" found "
+        << front::GameFolderSearched() << '\n';
+    return ExitSomeFailed;
+  }
   out << *folder << '\n';
   return Printed(out, err);
 }
@@ -131,7 +222,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (args.empty()) return UsageError(err, "missing command");
   const std::string& command = args.front();
   if (AsksForHelp(command)) {
-    out << Usage;
+    PrintUsage(out);
     return Printed(out, err);
   }
   if (command == "--version") {
@@ -145,42 +236,56 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   bool dryRun = false;
   bool optionsEnded = false;
-  std::vector<std::string> pets;
+  std::vector<std::string> arguments;
   for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
     if (!optionsEnded && *arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && AsksForHelp(*arg)) {
-      out << Usage;
+      PrintUsage(out);
       return Printed(out, err);
     } else if (!optionsEnded && command == "rescue" && *arg == "--dry-run") {
       dryRun = true;
     } else if (!optionsEnded && arg->size() > 1 && arg->front() == '-') {
       return UsageError(err, "unknown option '" + *arg + "'");
     } else {
-      pets.push_back(*arg);
+      arguments.push_back(*arg);
     }
   }
-  if (pets.empty()) return UsageError(err, "no pet file given");
+  if (arguments.empty()) return UsageError(err, "no pet file given");
 
   int status = ExitAllHandled;
-  for (const std::string& path : pets) {
-    const std::optional<std::string> failure = front::RunCommand([&] {
-      if (pets.size() > 1) out << path << ":\n";
-      if (command == "rescue") {
-        Rescue(path, dryRun, out);
-      } else {
-        Show(path, out);
-      }
-    });
-    if (failure) {
-      out.flush();
-      out.clear();
-      // The description already starts with the path (or names the output).
-      err << "pellorin-cli: " << *failure << '\n';
+  std::vector<std::string> pets;
+  for (const std::string& argument : arguments) {
+    const std::vector<std::string> named = PetFilesNamedBy(argument);
+    if (named.empty()) {
+      Say(err, argument, "no file matches this pattern");
       status = ExitSomeFailed;
     }
-    // Standard output stays as it is: the report is the same as a rescue's.
-    if (dryRun) err << "pellorin-cli: " << path << ": dry run, nothing was written\n";
+    pets.insert(pets.end(), named.begin(), named.end());
+  }
+
+  const bool withHeaders = pets.size() > 1;
+  for (const std::string& path : pets) {
+    const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
+    try {
+      if (command == "show") {
+        Show(path, header, out);
+      } else if (Rescue(path, header, dryRun, out) == Outcome::HadNoNeglect) {
+        Say(err, path, "has no neglect, so the pet file was left as it was");
+      } else if (dryRun) {
+        Say(err, path, "dry run, nothing was written");
+      }
+    } catch (const ReportLost& lost) {
+      SayFailure(err, path, lost.what());
+      status = ExitSomeFailed;
+      if (lost.OutputClosed()) break;
+    } catch (...) {
+      // What was printed of the pet's report is flushed before its message.
+      out.flush();
+      out.clear();
+      SayFailure(err, path, front::FailureDescription(std::current_exception()));
+      status = ExitSomeFailed;
+    }
   }
   return status;
 }

@@ -7,7 +7,21 @@ if(WIN32)
   endif()
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PackagingContact.cmake)
 
+# Empty, the maintainer follows the contact address, also when the build is
+# configured again with another one.
+set(PELLORIN_MAINTAINER "" CACHE STRING
+  "Maintainer of the Debian package, as \"Name <address>\" (empty: built from PELLORIN_CONTACT)")
+if(NOT PELLORIN_MAINTAINER)
+  if(PELLORIN_CONTACT)
+    set(PELLORIN_MAINTAINER "The Pellorin developers <${PELLORIN_CONTACT}>")
+  else()
+    set(PELLORIN_MAINTAINER "The Pellorin developers")
+  endif()
+endif()
+set(PELLORIN_FONT_PACKAGE "fonts-liberation" CACHE STRING
+  "Debian package of the font the window is drawn in")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellorin)
@@ -49,4 +63,5 @@ add_custom_target(debian_changelog ALL DEPENDS changelog.Debian.gz)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
   DESTINATION ${debian_doc})
 
+pellorin_refuse_placeholder_contact()
 include(CPack)

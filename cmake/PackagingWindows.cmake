@@ -2,6 +2,7 @@
 # read-me in Windows line endings, all at the top of the archive.
 #   cmake --build build-win32 --target package   ->  build-win32/Pellorin-VERSION-win32.zip
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/PackagingContact.cmake)
 
 # The read-me, given CRLF line endings whatever the checkout has.
 file(READ "${PROJECT_SOURCE_DIR}/docs/windows/README.txt" readme)
@@ -23,4 +24,5 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME "Pellorin-${PROJECT_VERSION}-${pellorin_windows_flavour}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
+pellorin_refuse_placeholder_contact()
 include(CPack)

@@ -8,9 +8,13 @@ namespace pet {
 // they run.
 enum class SaveStep {
   CreateTemporary,
-  CopyOwner,
-  CopyMode,
   WriteBlock,
+  // Run only where the new file does not have that piece already.
+  CopyOwner,
+  CopyAttributes,
+  CopyAccessList,
+  CopyMode,
+  CopyFlags,
   SyncToDisk,
   CheckUnchanged,
   Rename,

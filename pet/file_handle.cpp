@@ -3,6 +3,7 @@
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
 #include "pet/pet_error.h"
+#include "pet/system/file_metadata.h"
 
 namespace pet {
 
@@ -110,11 +111,16 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyPermissions(const system::Permissions& kept) {
-  Check(RunStep(SaveStep::CopyOwner, [&] { return system::CopyOwner(file_, kept); }),
-        "give the new pet file its owner");
-  Check(RunStep(SaveStep::CopyMode, [&] { return system::CopyMode(file_, kept); }),
-        "give the new pet file its permissions");
+void FileHandle::CopyPermissions(const std::string& source, const system::Permissions& kept) {
+  // The steps run their setting calls through RunStep themselves.
+  system::Metadata pet;
+  Check(system::ReadMetadata(source, kept, pet), "read the pet file's permissions");
+  system::CopyOutcome outcome;
+  Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
+  Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
+  Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
+  Check(system::CopyMode(file_, pet, outcome), "give the new pet file its permissions");
+  Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
 }
 
 void FileHandle::SyncToDisk() {

@@ -38,8 +38,9 @@ class FileHandle {
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   // Writes all count bytes; a short write is a failure (the disk is full).
   void Write(const std::uint8_t* buffer, std::int32_t count);
-  // Gives the file the owner (where allowed) and mode bits kept.
-  void CopyPermissions(const system::Permissions& kept);
+  // Gives the file what it takes over from the pet file at source (see
+  // pet/system/file_metadata.h), kept as the load saw it.
+  void CopyPermissions(const std::string& source, const system::Permissions& kept);
   void SyncToDisk();
   system::FileStatus Status();
   void Close();

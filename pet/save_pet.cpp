@@ -61,12 +61,13 @@ void SavePet(const std::string& path) {
   const SaveTarget save = TargetOfSave(path);
 
   TemporaryFile temporary(save.Target, path);
-  PetFile.CopyPermissions(save.Kept);
   for (std::int32_t position = 0; position < PetImage.Size; position += BlockSize) {
     const std::int32_t count = std::min(BlockSize, PetImage.Size - position);
     std::memcpy(Block, PetImage.Data + position, static_cast<std::size_t>(count));
     PetFile.Write(Block, count);
   }
+  // After the data: a write clears the set-id bits.
+  PetFile.CopyPermissions(save.Target, save.Kept);
   PetFile.SyncToDisk();
   system::FileStatus written = PetFile.Status();
   written.Kept = save.Kept;

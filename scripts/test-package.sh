@@ -10,6 +10,9 @@ build=${1:-${PELLORIN_BUILD_DIR:-build}}
 . scripts/lib.sh
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
+# A package refuses the placeholder contact address, so the one under test
+# carries an address made for the test.
+cmake "$build" -DPELLORIN_CONTACT=packaging-test@example.org >/dev/null
 cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/pellorin_*.deb
 (cd "$build" && cpack -G DEB)

@@ -3,8 +3,10 @@
 # - 64-bit build: the whole suite through CTest with Wine as the emulator;
 # - both builds: pellorin-cli.exe rescuing and refusing pet files, and the
 #   window on a virtual X server (Xvfb with openbox), driven with xdotool as
-#   a person would: a rescue through the real file dialog, the error box of
-#   a missing file, the button working again;
+#   a person would: Return and keypad Enter on the focused button, a rescue
+#   through the real file dialog, the error box of a missing file, the
+#   button working again under the mouse;
+# - both builds' headers (Windows 7 as the oldest) and manifests;
 # - the players' zip of the 32-bit build.
 # The Wine prefixes are made here in a temporary folder, offline and without
 # prompts. A machine that cannot run the programs fails the run, saying so.
@@ -30,8 +32,9 @@ cmake -S . -B "$win64" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DPE
   -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
 cmake --build "$win64" -j"$jobs"
 say "Building the 32-bit programs and their zip ($win32)"
+# The zip refuses the placeholder contact address: this one is made for the test.
 cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DPELLORIN_WERROR=ON \
-  -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
+  -DBUILD_TESTING=OFF -DPELLORIN_CONTACT=packaging-test@example.org "${launcher[@]}" >/dev/null
 cmake --build "$win32" -j"$jobs"
 (cd "$win32" && cpack -G ZIP >/dev/null)
 
@@ -112,6 +115,22 @@ cli_cases() {
   cmp "$work/out" "$fixtures/runaway-rescued.txt" || fail "$bits-bit: the dry run's report differs"
   cmp "$pets/Dry.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the dry run wrote the pet"
 
+  # A Command Prompt leaves wildcards to the program.
+  mkdir -p "$pets/wild"
+  cp "$fixtures/runaway.pet" "$pets/wild/One.pet"
+  cp "$fixtures/runaway.pet" "$pets/wild/Two.PET"
+  run_cli "$bits" rescue 'C:\pets\wild\*.pet'
+  ((status == 0)) || fail "$bits-bit: rescue of *.pet ended with $status: $(cat "$work/err")"
+  cmp "$pets/wild/One.pet" "$expected" && cmp "$pets/wild/Two.PET" "$expected" ||
+    fail "$bits-bit: the pets *.pet matched were not rescued"
+  [[ $(grep -c ':$' "$work/out") == 2 ]] || fail "$bits-bit: *.pet did not report two pets"
+  run_cli "$bits" show 'C:\pets\wild\*.none'
+  ((status == 1)) && [[ $(cat "$work/err") == 'pellorin-cli: C:\pets\wild\*.none: no file matches this pattern' ]] ||
+    fail "$bits-bit: a pattern matching nothing: status $status, $(cat "$work/err")"
+  run_cli "$bits" '/?'
+  ((status == 0)) && grep -qF 'C:\Petz\Petz5\Adopted' "$work/out" || fail "$bits-bit: /? gave no help"
+  rm -r "$pets/wild"
+
   cp "$fixtures/content.pet" "$pets/Content.pet"
   touch -d '2020-01-01' "$pets/Content.pet"
   run_cli "$bits" rescue 'C:\pets\Content.pet'
@@ -139,7 +158,7 @@ cli_cases() {
     [[ ! -s $work/out ]] || fail "$bits-bit: ${refusal%%|*} was reported on"
   done
   cmp "$pets/ReadOnly.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the read-only pet changed"
-  echo "pellorin-cli.exe $bits-bit: rescue, dry run, untouched content pet and 4 refusals passed"
+  echo "pellorin-cli.exe $bits-bit: rescue, dry run, wildcards, /?, untouched content pet and 4 refusals passed"
 }
 
 # window_id PID PATTERN [MIN_WIDTH]: the first visible window of the program
@@ -169,10 +188,16 @@ gone() {
   fail "window $id did not close"
 }
 
-# choose PID NAME: clicks "Get runaway back" and types NAME into the dialog.
+# choose PID NAME [KEY]: clicks "Get runaway back", or presses KEY on the
+# window, whose focused control it is, and types NAME into the dialog.
 choose() {
-  local pid=$1 name=$2 dialog
-  xdotool mousemove --window "$form" 68 36 click 1
+  local pid=$1 name=$2 key=${3:-} dialog
+  if [[ -n $key ]]; then
+    xdotool windowactivate --sync "$form" 2>/dev/null || true
+    xdotool key "$key"
+  else
+    xdotool mousemove --window "$form" 68 36 click 1
+  fi
   dialog=$(window_id "$pid" '^Open$' 100)
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   xdotool type --delay 40 "$name"
@@ -213,18 +238,19 @@ window_check() {
   ! xprop -id "$application" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "$bits-bit: the application's window has no taskbar entry"
 
-  choose "$pid" Whiskers.pet
+  # Return on the button, which has the focus from the start.
+  choose "$pid" Whiskers.pet Return
   wait_for_bytes "$folder/Whiskers.pet" "$expected"
-  echo "$bits-bit: a rescue through the file dialog wrote the expected bytes"
+  echo "$bits-bit: Return on the button and a rescue through the file dialog wrote the expected bytes"
 
-  choose "$pid" Missing.pet
+  choose "$pid" Missing.pet KP_Enter
   local box
   box=$(window_id "$pid" "^Brelwick's Tirnvale\$" 50)
   [[ ! -e $folder/Missing.pet ]] || fail "$bits-bit: a missing pet was created"
   xdotool windowactivate --sync "$box" 2>/dev/null || true
   xdotool key Return
   gone "$box"
-  echo "$bits-bit: a missing file showed the error box titled \"Brelwick's Tirnvale\""
+  echo "$bits-bit: keypad Enter, then a missing file showed the error box titled \"Brelwick's Tirnvale\""
 
   choose "$pid" Second.pet
   wait_for_bytes "$folder/Second.pet" "$expected"
@@ -273,6 +299,29 @@ for exe in "$win32"/front/win32/Pellorin.exe "$win32"/cli/pellorin-cli.exe \
   done
 done
 echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: system DLLs only"
+
+say "The programs name Windows 7 as the oldest and are long-path aware"
+# Functions of Windows 8 and later that run-time libraries are known to
+# pull in; importing one would make the header's Windows 7 untrue.
+newer=" GetSystemTimePreciseAsFileTime CreateFile2 CopyFile2 GetCurrentThreadStackLimits SetThreadDescription GetOverlappedResultEx WaitOnAddress WakeByAddressSingle WakeByAddressAll CreateFileMappingFromApp GetPackageFamilyName "
+for exe in "$win32"/front/win32/Pellorin.exe "$win32"/cli/pellorin-cli.exe \
+  "$win64"/front/win32/Pellorin.exe "$win64"/cli/pellorin-cli.exe; do
+  header=$(x86_64-w64-mingw32-objdump -p "$exe")
+  for field in MajorSubsystemVersion:6 MinorSubsystemVersion:1 MajorOSystemVersion:6 \
+    MinorOSystemVersion:1; do
+    grep -qP "^${field%:*}\t+${field#*:}\$" <<<"$header" ||
+      fail "$exe: the header's ${field%:*} is not ${field#*:}"
+  done
+  for function in $(awk '/DLL Name:/ { dll = 1; next } dll && NF >= 3 && /^\t[0-9a-f]+\t/ { print $NF }' <<<"$header"); do
+    [[ $newer != *" $function "* ]] || fail "$exe imports $function, newer than Windows 7"
+  done
+  for setting in '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+    '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' \
+    '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'; do
+    grep -qaF "$setting" "$exe" || fail "$exe: the manifest lacks $setting"
+  done
+done
+echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: subsystem 6.1, long-path aware manifests"
 
 say "The players' zip"
 zip=$(ls "$win32"/Pellorin-*-win32.zip)

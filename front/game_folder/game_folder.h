@@ -11,4 +11,8 @@ namespace front {
 // found in the player's Wine prefixes. Nothing when it is missing.
 std::optional<std::string> GameFolder(std::string_view windowsFolder);
 
+// Where GameFolder looks, for saying so when it finds nothing: "in its
+// usual place" on Windows, the Wine prefix or the home folder elsewhere.
+std::string GameFolderSearched();
+
 }  // namespace front

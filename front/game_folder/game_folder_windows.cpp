@@ -12,4 +12,6 @@ std::optional<std::string> GameFolder(std::string_view windowsFolder) {
   return std::string(windowsFolder);
 }
 
+std::string GameFolderSearched() { return "in its usual place on this computer"; }
+
 }  // namespace front

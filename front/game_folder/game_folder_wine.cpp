@@ -9,4 +9,13 @@ std::optional<std::string> GameFolder(std::string_view windowsFolder) {
   return found->Folder.string();
 }
 
+std::string GameFolderSearched() {
+  const WineSetting setting = WineSettingFromEnvironment();
+  if (setting.Prefix) return "in the Wine prefix " + *setting.Prefix + " (WINEPREFIX)";
+  if (setting.Home) {
+    return "in ~/.wine or in the Wine prefixes that launchers keep under " + *setting.Home;
+  }
+  return "in any Wine prefix: neither WINEPREFIX nor HOME is set";
+}
+
 }  // namespace front

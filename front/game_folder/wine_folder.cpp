@@ -121,6 +121,24 @@ std::optional<fs::path> WinePath(std::string_view windowsPath, const fs::path& p
   return best;
 }
 
+std::optional<std::string> MissingDrive(std::string_view windowsPath, const fs::path& prefix) {
+  if (!IsWindowsPath(windowsPath) || prefix.empty() || !IsFolder(prefix)) return std::nullopt;
+  if (!DriveRoots(prefix, windowsPath[0]).empty()) return std::nullopt;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(windowsPath[0])));
+  const std::string drive{letter, ':'};
+  const std::string lowerDrive{static_cast<char>(std::tolower(static_cast<unsigned char>(letter))),
+                               ':'};
+  if (auto device = FindEntry(prefix / "dosdevices", lowerDrive)) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(*device, error);
+    if (!error) {
+      return "drive " + drive + " of the Wine prefix " + prefix.string() + " leads to " +
+             (device->parent_path() / target).lexically_normal().string() + ", which is not there";
+    }
+  }
+  return "drive " + drive + " is not set up in the Wine prefix " + prefix.string();
+}
+
 std::optional<fs::path> WineFolder(std::string_view windowsFolder, const fs::path& prefix) {
   std::optional<fs::path> folder = WinePath(windowsFolder, prefix);
   if (!folder || !IsFolder(*folder)) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "front/game_folder/wine_prefixes.h"
@@ -18,6 +19,15 @@ bool IsWindowsPath(std::string_view path);
 // Nothing when the path has no drive letter or the prefix has no such drive.
 std::optional<std::filesystem::path> WinePath(std::string_view windowsPath,
                                               const std::filesystem::path& prefix);
+
+// Why a Windows path cannot lead anywhere in the prefix, for a player to
+// read: "drive D: is not set up in the Wine prefix PREFIX", or, for a drive
+// whose link leads to a missing folder, "drive D: of the Wine prefix PREFIX
+// leads to FOLDER, which is not there". Nothing when the drive is there, when
+// the path has no drive letter, or when the prefix itself is not there (no
+// Wine to speak of).
+std::optional<std::string> MissingDrive(std::string_view windowsPath,
+                                        const std::filesystem::path& prefix);
 
 // The local folder behind a Windows folder in one prefix; nothing when that
 // folder is not there.

@@ -21,11 +21,19 @@ struct LauncherFolder {
 constexpr LauncherFolder LauncherFolders[] = {
     {".local/share/wineprefixes", ""},                             // winetricks
     {".PlayOnLinux/wineprefix", ""},                               // PlayOnLinux
-    {"Games", ""},                                                 // Lutris
+    {"Games", ""},                                                 // Lutris, also its Flatpak
     {".local/share/bottles/bottles", ""},                          // Bottles
     {".var/app/com.usebottles.bottles/data/bottles/bottles", ""},  // Bottles' Flatpak
     {".local/share/Steam/steamapps/compatdata", "pfx"},            // Steam's Proton
     {".steam/steam/steamapps/compatdata", "pfx"},                  // often a link to the one above
+    // Steam's Flatpak keeps its own home folder.
+    {".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata", "pfx"},
+    // Heroic, also its Flatpak: "default" is the shared prefix and holds one
+    // prefix per game; with Proton the prefix is the pfx folder inside.
+    {"Games/Heroic/Prefixes", ""},
+    {"Games/Heroic/Prefixes", "pfx"},
+    {"Games/Heroic/Prefixes/default", ""},
+    {"Games/Heroic/Prefixes/default", "pfx"},
 };
 
 // The entries of folder, sorted; none when it cannot be read.
@@ -60,13 +68,13 @@ std::vector<fs::path> WinePrefixes(const WineSetting& setting) {
   if (!setting.Home) return {};
   const fs::path home(*setting.Home);
   std::vector<fs::path> prefixes{home / ".wine"};
-  // Each folder once, though a link may lead to it from another place.
+  // Each place once, though a link may lead to its folder from another.
   std::vector<fs::path> seen;
   for (const LauncherFolder& launcher : LauncherFolders) {
     std::error_code error;
-    fs::path folder = fs::canonical(home / launcher.Folder, error);
-    if (error || std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
-    seen.push_back(std::move(folder));
+    fs::path place = fs::canonical(home / launcher.Folder, error) / launcher.Inside;
+    if (error || std::find(seen.begin(), seen.end(), place) != seen.end()) continue;
+    seen.push_back(std::move(place));
     for (const fs::path& name : SortedEntries(home / launcher.Folder)) {
       prefixes.push_back(launcher.Inside.empty() ? name : name / launcher.Inside);
     }

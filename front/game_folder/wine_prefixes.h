@@ -23,7 +23,8 @@ std::filesystem::path DefaultWinePrefix(const WineSetting& setting);
 // The prefixes a player's game may live in, in this order: WINEPREFIX alone
 // when it is set; else ~/.wine and each prefix that the usual launchers keep
 // under the home folder (winetricks, PlayOnLinux, Lutris, Bottles and its
-// Flatpak, Steam's Proton), found one folder level deep and sorted by name.
+// Flatpak, Steam's Proton and Steam's Flatpak, Heroic), found one folder
+// level deep and sorted by name.
 // Only the launchers' folders are listed: whether each prefix is really
 // there is left to the caller, and a folder that cannot be read is skipped.
 std::vector<std::filesystem::path> WinePrefixes(const WineSetting& setting);

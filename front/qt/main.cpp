@@ -1,4 +1,6 @@
 #include <QEvent>
+#include <cstdio>
+#include <cstring>
 
 #include "front/qt/application.h"
 #include "front/qt/tform1.h"
@@ -21,9 +23,30 @@ class QuitAfterFirstPaint : public QObject {
   }
 };
 
+// What `pellorin --help` prints.
+constexpr char Usage[] =
+    "Usage: pellorin [--help | --version]\n"
+    "Opens the window that brings back a pet that ran away in Petz 5:\n"
+    "click \"Get runaway back\" and choose the pet's .pet file.\n"
+    "The same rescue on the command line: pellorin-cli --help.\n";
+
+// --help and --version print and end, as desktop programs do, without a
+// window and without a display; true when one was given.
+bool PrintedInformation(int argc, char* argv[], int& status) {
+  if (argc != 2) return false;
+  const char* text = nullptr;
+  if (std::strcmp(argv[1], "--help") == 0) text = Usage;
+  if (std::strcmp(argv[1], "--version") == 0) text = "pellorin " PELLORIN_VERSION "\n";
+  if (!text) return false;
+  status = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  if (status != 0) std::perror("pellorin: cannot write to standard output");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (int status = 0; PrintedInformation(argc, argv, status)) return status;
   front::PellorinApplication app(argc, argv);
   // A session ending mid-save must not leave the temporary copy behind.
   pet::RemoveTemporaryOnInterrupt();

@@ -1,5 +1,7 @@
 #include "front/qt/on_screen.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace front {
@@ -17,6 +19,17 @@ int FitInto(int wanted, int length, int first, int areaLength) {
 QPoint PlaceOnScreen(QPoint wanted, QSize size, const QRect& area) {
   return {FitInto(wanted.x(), size.width(), area.left(), area.width()),
           FitInto(wanted.y(), size.height(), area.top(), area.height())};
+}
+
+QRect FitOnScreen(const QRect& frame, const QRect& area) {
+  const QSize size = frame.size().boundedTo(area.size());
+  return {PlaceOnScreen(frame.topLeft(), size, area), size};
+}
+
+QRect AvailableScreenArea(QPoint point) {
+  QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
 }
 
 }  // namespace front

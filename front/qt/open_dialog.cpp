@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "front/game_folder/wine_folder.h"
+#include "pet/pet_error.h"
 
 namespace {
 
@@ -25,11 +26,16 @@ StartPlace FindStartPlace(const std::string& windowsFolder) {
 
 }  // namespace
 
-TOpenDialog::TOpenDialog(QWidget* parent) : QObject(parent), parentWidget_(parent) {
+TOpenDialog::TOpenDialog(QWidget* parent)
+    : QObject(parent), parentWidget_(parent), screenArea_(front::AvailableScreenArea) {
   chooser_ = [this](const QString& folder, const QStringList& filters) -> std::optional<QString> {
     std::unique_ptr<WineFileDialog> dialog =
-        MakeDialog(parentWidget_, folder, filters, winePrefix_);
+        MakeDialog(parentWidget_, folder, filters, winePrefix_, screenArea_);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    if (const auto& missing = dialog->TypedMissingDrive()) {
+      throw pet::Refusal(std::errc::no_such_device, missing->TypedPath, missing->Problem);
+    }
+    chosenNative_ = dialog->ChosenNativeFile();
     return dialog->ChosenFile();
   };
 }
@@ -37,20 +43,24 @@ TOpenDialog::TOpenDialog(QWidget* parent) : QObject(parent), parentWidget_(paren
 bool TOpenDialog::Execute() {
   const StartPlace start = FindStartPlace(InitialDir);
   winePrefix_ = start.WinePrefix;
+  chosenNative_.reset();
   std::optional<QString> chosen = chooser_(start.Folder, {QtNameFilter(Filter)});
   if (!chosen) return false;
   chosen_ = *chosen;
   return true;
 }
 
-std::string TOpenDialog::FileName() const { return QFile::encodeName(chosen_).toStdString(); }
+std::string TOpenDialog::FileName() const {
+  return chosenNative_ ? *chosenNative_ : QFile::encodeName(chosen_).toStdString();
+}
 
 QString TOpenDialog::StartFolder() const { return FindStartPlace(InitialDir).Folder; }
 
 std::unique_ptr<WineFileDialog> TOpenDialog::MakeDialog(QWidget* parent, const QString& folder,
                                                         const QStringList& filters,
-                                                        const std::filesystem::path& winePrefix) {
-  auto dialog = std::make_unique<WineFileDialog>(parent, winePrefix);
+                                                        const std::filesystem::path& winePrefix,
+                                                        front::ScreenArea screenArea) {
+  auto dialog = std::make_unique<WineFileDialog>(parent, winePrefix, std::move(screenArea));
   // Qt's own dialog on every desktop: a native one may refuse the name of a
   // file that does not exist, which must reach the load and fail there.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

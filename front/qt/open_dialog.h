@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "front/rescue_command.h"
+#include "front/qt/on_screen.h"
 #include "front/qt/wine_file_dialog.h"
+#include "front/rescue_command.h"
 
 class QWidget;
 
@@ -34,6 +35,8 @@ class TOpenDialog : public QObject, public front::FileChooser {
   std::string Filter;
 
   void SetInitialDir(const std::string& folder) override { InitialDir = folder; }
+  // A Windows path typed on a drive that the Wine prefix lacks fails as
+  // pet::PetFileError, naming the path and the prefix.
   bool Execute() override;
   std::string FileName() const override;
 
@@ -41,22 +44,31 @@ class TOpenDialog : public QObject, public front::FileChooser {
   // prefixes, else the user's home folder.
   QString StartFolder() const;
 
+  // Where the real dialog must fit to be wholly visible; by default the
+  // screen's available area.
+  void SetScreenArea(front::ScreenArea area) { screenArea_ = std::move(area); }
+
   // The chooser Execute runs; by default the real dialog.
   void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
   // The real dialog, set up as Execute shows it but not yet run: Windows
-  // paths typed into it lead into winePrefix. Qt's dialog has no read-only
-  // check box to hide, and it is resizable.
+  // paths typed into it lead into winePrefix, and it opens within
+  // screenArea. Qt's dialog has no read-only check box to hide, and it is
+  // resizable.
   static std::unique_ptr<WineFileDialog> MakeDialog(QWidget* parent, const QString& folder,
                                                     const QStringList& filters,
-                                                    const std::filesystem::path& winePrefix);
+                                                    const std::filesystem::path& winePrefix,
+                                                    front::ScreenArea screenArea);
 
  private:
   QWidget* parentWidget_;
   Chooser chooser_;
+  front::ScreenArea screenArea_;
   // Where Windows paths typed into the running dialog lead.
   std::filesystem::path winePrefix_;
   QString chosen_;
+  // The chosen file's name as the system has it, from the real dialog.
+  std::optional<std::string> chosenNative_;
 };
 
 // The filter's one "description|pattern" entry as Qt's name filter,

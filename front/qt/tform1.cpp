@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -51,12 +50,6 @@ bool IsReturnOrEnter(const QEvent* event) {
 }
 
 }  // namespace
-
-QRect AvailableScreenArea(QPoint point) {
-  QScreen* screen = QGuiApplication::screenAt(point);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect();
-}
 
 TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -106,6 +99,7 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   OpenDialog1->Filter = layout::PetFileFilter;
+  OpenDialog1->SetScreenArea(screenArea_);
 
   setTabOrder(Button1, Memo1);
   Button1->setFocus();

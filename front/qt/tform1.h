@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "front/qt/error_box.h"
+#include "front/qt/on_screen.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,10 +15,6 @@ class TOpenDialog;
 
 namespace front {
 
-// The part of the screen at a point that windows may cover: the screen's
-// available area, without panels and docks.
-QRect AvailableScreenArea(QPoint point);
-
 // The main window: a fixed-size form with the "Get runaway back" button, the
 // report memo and two credit lines. Its controls are laid out at fixed pixel
 // positions and carry their names as object names.
@@ -25,7 +22,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  using ScreenArea = std::function<QRect(QPoint point)>;
+  using ScreenArea = front::ScreenArea;
 
   // screenArea tells where the window must fit to be wholly visible.
   explicit TForm1(QWidget* parent = nullptr, ScreenArea screenArea = AvailableScreenArea);

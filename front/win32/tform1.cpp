@@ -3,11 +3,13 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <vector>
 
 #include "front/app_title.h"
 #include "front/click_runner.h"
 #include "front/rescue_command.h"
 #include "front/win32/error_box.h"
+#include "front/win32/form_font.h"
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/window_class.h"
@@ -24,6 +26,27 @@ constexpr DWORD FormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 namespace layout = front::layout;
+
+// The welcome text's lines, which the form's font must fit.
+std::vector<std::wstring> WelcomeLines() {
+  std::vector<std::wstring> lines;
+  const std::string text = layout::WelcomeText("\n");
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(pet::ToWide(text.substr(start, end - start)));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+std::wstring JoinedLines(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    if (line > 0) text += L"\r\n";
+    text += lines[line];
+  }
+  return text;
+}
 
 // The button sits in the group box, which gets its notifications: they go
 // on to the window.
@@ -50,6 +73,22 @@ LRESULT CALLBACK MemoKeys(HWND control, UINT message, WPARAM wParam, LPARAM lPar
   return result;
 }
 
+// A push button that has the focus is the default one, as the dialog manager
+// makes it when Tab brings the focus there: Return and keypad Enter click
+// it. Focus given directly (at start, after the command, on activation)
+// would otherwise leave it an ordinary button, and the dialog manager would
+// turn Return into IDOK, which no control carries.
+LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR) {
+  const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
+  if (message == WM_SETFOCUS) {
+    ::SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  } else if (message == WM_KILLFOCUS) {
+    ::SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+  return result;
+}
+
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
@@ -70,25 +109,27 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
                              frame.right - frame.left, frame.bottom - frame.top, application,
                              nullptr, instance, this);
 
-  // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch.
-  font_ = ::CreateFontW(-scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-  ::SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-
   // Created in tab order: the group box with its button, then the memo.
   GroupBox1 = AddControl(WC_BUTTONW, layout::GroupBox1, BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 0,
                          WS_EX_CONTROLPARENT);
   ::SetWindowSubclass(GroupBox1, ForwardToWindow, 0, 0);
   Button1 =
       AddControl(WC_BUTTONW, layout::Button1, BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, Button1Id);
+  ::SetWindowSubclass(Button1, DefaultWhileFocused, 0, 0);
+  const std::vector<std::wstring> welcome = WelcomeLines();
   Memo1 = AddControl(WC_EDITW, layout::Memo1,
                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, Handle,
                      Memo1Id, WS_EX_CLIENTEDGE);
-  ::SetWindowTextW(Memo1, pet::ToWide(layout::WelcomeText("\r\n")).c_str());
+  ::SetWindowTextW(Memo1, JoinedLines(welcome).c_str());
   ::SetWindowSubclass(Memo1, MemoKeys, 0, 0);
   Label1 = AddControl(WC_STATICW, layout::Label1, SS_LEFT | SS_NOPREFIX, Handle);
   Label2 = AddControl(WC_STATICW, layout::Label2, SS_LEFT | SS_NOPREFIX, Handle);
+  // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch, or a face in
+  // which each welcome line fits the memo.
+  font_ = win32::CreateFormFont(Memo1, scale(11), welcome);
+  for (HWND window : {Handle, GroupBox1, Button1, Memo1, Label1, Label2}) {
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
   OpenDialog1.SetOwner(Handle);
   focus_ = Button1;
 }
@@ -106,7 +147,6 @@ HWND TForm1::AddControl(const wchar_t* className, const front::layout::Control& 
       exStyle, className, pet::ToWide(design.Caption).c_str(), WS_CHILD | WS_VISIBLE | style,
       scale(where.Left), scale(where.Top), scale(where.Width), scale(where.Height), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   return control;
 }
 

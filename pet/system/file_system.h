@@ -16,7 +16,8 @@
 //   side maps its own codes to those conditions where this file asks for it.
 // - Nothing here throws, prints or allocates beyond the strings it returns.
 // - Fault tests make a step fail through RunStep (pet/fault_seam.h); the core
-//   wraps the calls, so a side does not call RunStep itself.
+//   wraps the calls, so a side does not call RunStep itself (save for the
+//   steps of pet/system/file_metadata.h, which say why).
 
 #include <cstdint>
 #include <string>
@@ -57,9 +58,9 @@ enum class FileKind {
   Other,         // a device, pipe, socket or anything else that is no file
 };
 
-// What the new file of a save takes over from the pet file it replaces.
-// POSIX: the permission bits and, when the program may set them, owner and
-// group. Windows keeps these through its replace and may leave them 0.
+// The pet file's mode bits, owner and group as its load saw them, for the
+// new file of a save (see pet/system/file_metadata.h). Windows keeps its
+// attributes in Mode and leaves the others 0.
 struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
@@ -121,12 +122,6 @@ std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t 
 
 // The status of an open file (Kind, Identity, Size, Modified).
 std::error_code StatusOf(NativeFile file, FileStatus& status);
-
-// Hands the permissions of the pet file on to the new file, in two steps:
-// the owner first (changing it may clear set-id bits), then the mode. Either
-// may do nothing where the platform keeps them another way.
-std::error_code CopyOwner(NativeFile file, const Permissions& kept);
-std::error_code CopyMode(NativeFile file, const Permissions& kept);
 
 // Writes everything the system holds of the file to the disk (fsync,
 // FlushFileBuffers).

@@ -1,10 +1,16 @@
 #include "cli/cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include "cli/quoted_path.h"
 
 #include "tests/test_files.h"
 
@@ -76,11 +82,164 @@ TEST_F(PellorinCli, HandlesEveryPetAndReportsEachFailure) {
       "old info\n--------\n80 energy\n60 fullness\n20 fatness\n"
       "0 sickness\n10 catnipped\n2 fleas\n40 horniness\n0 neglect\n"
       "255 age\n \n \n";
-  EXPECT_EQ(run.out, first + ":\n" + content + missing + ":\n" + last + ":\n" +
-                         ReadText(Fixture("runaway-rescued.txt")));
-  EXPECT_EQ(run.err, "pellorin-cli: " + missing +
+  // The pet that failed has no header line: nothing of it is on standard
+  // output, so no header stands there without its report.
+  EXPECT_EQ(run.out,
+            first + ":\n" + content + last + ":\n" + ReadText(Fixture("runaway-rescued.txt")));
+  EXPECT_EQ(run.err, "pellorin-cli: " + first +
+                         ": has no neglect, so the pet file was left as it was\n" +
+                         "pellorin-cli: " + missing +
                          ": cannot open the pet file: No such file or directory (error 2)\n");
   EXPECT_EQ(StatsOf(ReadFile(last))[pet::Neglect], 0);
+}
+
+// The report of show for the runaway: its first block.
+std::string ShownRunaway() {
+  const std::string report = ReadText(Fixture("runaway-rescued.txt"));
+  return report.substr(report.find("--------"), report.find("new info") - report.find("--------"));
+}
+
+struct QuotedCase {
+  const char* path;
+  const char* shown;
+};
+
+TEST(QuotedPath, ShowsAnyNameOnOneLineAndLeavesOrdinaryPathsAlone) {
+  const QuotedCase cases[] = {
+      {"Adopted Petz/Rex.pet", "Adopted Petz/Rex.pet"},
+      {R"(C:\Pets\Rex.pet)", R"(C:\Pets\Rex.pet)"},
+      {"mid\"quote.pet", "mid\"quote.pet"},
+      {"\xc3\x9cn\xc3\xaf.pet", "\xc3\x9cn\xc3\xaf.pet"},
+      {"", ""},
+      {"a\nb.pet", R"("a\nb.pet")"},
+      {"tab\there\r", R"("tab\there\r")"},
+      {"back\\slash\n", R"("back\\slash\n")"},
+      {"\"starts quoted.pet", R"("\"starts quoted.pet")"},
+      {"\x01\x1b[31m\x7f", R"("\x01\x1b[31m\x7f")"},
+  };
+  for (const QuotedCase& test : cases) EXPECT_EQ(cli::QuotedPath(test.path), test.shown);
+}
+
+// A file name built to look like the end of one report and the start of
+// another: it stays on its header line, quoted, and forges nothing.
+TEST_F(PellorinCli, AFileNameShapedLikeAReportForgesNoRecord) {
+  const std::string forged = Copy("runaway.pet", "Rex.pet:\n--------\n99 energy\nFake.pet");
+  const std::string plain = Copy("runaway.pet", "Plain.pet");
+  const std::string quoted =
+      "\"" + dir_.Path().string() + "/Rex.pet:\\n--------\\n99 energy\\nFake.pet\"";
+
+  const CliRun shown = RunCli({"show", forged, plain});
+  EXPECT_EQ(shown.status, cli::ExitAllHandled);
+  EXPECT_EQ(shown.out, quoted + ":\n" + ShownRunaway() + plain + ":\n" + ShownRunaway());
+  EXPECT_EQ(shown.err, "");
+
+  const CliRun refused = RunCli({"show", forged + "\nmissing", plain});
+  EXPECT_EQ(refused.status, cli::ExitSomeFailed);
+  EXPECT_EQ(refused.out, plain + ":\n" + ShownRunaway());
+  EXPECT_EQ(refused.err, "pellorin-cli: " + quoted.substr(0, quoted.size() - 1) +
+                             "\\nmissing\": cannot open the pet file: No such file or directory "
+                             "(error 2)\n");
+}
+
+TEST_F(PellorinCli, EverythingAfterDoubleDashIsAPetFile) {
+  const CliRun run = RunCli({"show", "--", "--dry-run"});
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(
+      run.err,
+      "pellorin-cli: --dry-run: cannot open the pet file: No such file or directory (error 2)\n");
+}
+
+// What standard error says about a pet once its report is out: one line for
+// a pet left as it was, none beyond its failure for a pet that failed.
+struct OutcomeCase {
+  const char* fixture;  // "": an empty file; nullptr: a missing one
+  bool dryRun;
+  int status;
+  const char* said;
+};
+
+void PrintTo(const OutcomeCase& outcome, std::ostream* out) {
+  *out << (outcome.fixture ? outcome.fixture : "missing") << (outcome.dryRun ? " dry run" : "")
+       << " " << outcome.said;
+}
+
+class RescueOutcome : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(RescueOutcome, IsSaidOnceOnStandardError) {
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  const std::string fixture = GetParam().fixture ? GetParam().fixture : "";
+  const Bytes before = fixture.empty() ? Bytes{} : ReadFile(Fixture(fixture));
+  if (GetParam().fixture) WriteFile(path, before);
+  std::vector<std::string> args{"rescue"};
+  if (GetParam().dryRun) args.push_back("--dry-run");
+  args.push_back(path);
+  const CliRun run = RunCli(args);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.err, "pellorin-cli: " + path + ": " + GetParam().said + "\n");
+  if (GetParam().fixture) {
+    EXPECT_EQ(ReadFile(path), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pets, RescueOutcome,
+    testing::Values(OutcomeCase{"content.pet", false, cli::ExitAllHandled,
+                                "has no neglect, so the pet file was left as it was"},
+                    OutcomeCase{"content.pet", true, cli::ExitAllHandled,
+                                "has no neglect, so the pet file was left as it was"},
+                    OutcomeCase{"runaway.pet", true, cli::ExitAllHandled,
+                                "dry run, nothing was written"},
+                    OutcomeCase{nullptr, true, cli::ExitSomeFailed,
+                                "cannot open the pet file: No such file or directory (error 2)"},
+                    OutcomeCase{"", true, cli::ExitSomeFailed,
+                                "is empty, not a pet file (a pet file has at least 3332 bytes)"}));
+
+// Sets an environment variable for one test, or unsets it.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvironmentSetting() {
+    if (before_) {
+      ::setenv(name_, before_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+TEST(PellorinCliFolder, WithNoGameFolderSaysWhereItLookedAndFails) {
+  TempDir empty;
+  const std::string searched = empty.Path().string();
+  struct Case {
+    std::optional<std::string> prefix, home;
+    std::string where;
+  } cases[] = {
+      {searched, searched, "in the Wine prefix " + searched + " (WINEPREFIX)"},
+      {std::nullopt, searched,
+       "in ~/.wine or in the Wine prefixes that launchers keep under " + searched},
+      {std::nullopt, std::nullopt, "in any Wine prefix: neither WINEPREFIX nor HOME is set"},
+  };
+  for (const Case& test : cases) {
+    const EnvironmentSetting prefix("WINEPREFIX", test.prefix);
+    const EnvironmentSetting home("HOME", test.home);
+    const CliRun run = RunCli({"folder"});
+    EXPECT_EQ(run.status, cli::ExitSomeFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pellorin-cli: no game folder \"C:\\Petz\\Petz5\\Adopted Petz\" found " +
+                           test.where + "\n");
+  }
 }
 
 struct UsageCase {
@@ -112,7 +271,8 @@ class HelpRequest : public testing::TestWithParam<std::vector<std::string>> {};
 TEST_P(HelpRequest, PrintsTheUsageToStandardOutputAndSucceeds) {
   const CliRun help = RunCli(GetParam());
   EXPECT_EQ(help.status, cli::ExitAllHandled);
-  EXPECT_EQ(help.out.rfind("Usage: pellorin-cli rescue [--dry-run] PET...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: pellorin-cli rescue [--dry-run] [--] PET...\n", 0), 0u)
+      << help.out;
   EXPECT_EQ(help.err, "");
 }
 
@@ -164,5 +324,82 @@ INSTANTIATE_TEST_SUITE_P(
                                "write the report to standard output, so the pet file was left "
                                "as it was"}),
     [](const auto& info) { return std::string(info.param.command); });
+
+TEST(PellorinCliFolder, ToAFullDeviceFailsWithTheSystemsText) {
+  TempDir prefix;
+  fs::create_directories(prefix.Path() / "drive_c/Petz/Petz5/Adopted Petz");
+  const std::string errors = prefix.File("errors.txt");
+  const std::string command = "WINEPREFIX='" + prefix.Path().string() + "' " + PELLORIN_CLI +
+                              " folder >/dev/full 2>" + errors;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), cli::ExitSomeFailed);
+  EXPECT_EQ(ReadText(errors),
+            "pellorin-cli: cannot write to standard output: No space left on device (error 28)\n");
+}
+
+// The real program writing to a pipe that nobody reads any more, as after
+// `pellorin-cli rescue *.pet | head -1`: with SIGPIPE's default action (as
+// a shell leaves it) or ignored, it says so once and ends with status 1,
+// leaving the pet at hand and the rest as they were.
+struct ClosedOutput {
+  const char* command;
+  bool pipeSignalIgnored;
+  const char* action;
+};
+
+void PrintTo(const ClosedOutput& closed, std::ostream* out) {
+  *out << closed.command << (closed.pipeSignalIgnored ? " SIGPIPE ignored" : "");
+}
+
+class OutputClosedByItsReader : public testing::TestWithParam<ClosedOutput> {};
+
+TEST_P(OutputClosedByItsReader, EndsTheRunWithOneMessageAndStatusOne) {
+  TempDir dir;
+  std::vector<std::string> args{GetParam().command};
+  for (const char* name : {"a.pet", "b.pet", "c.pet"}) {
+    fs::copy_file(Fixture("runaway.pet"), dir.File(name));
+    args.push_back(dir.File(name));
+  }
+  const std::string errors = dir.File("errors.txt");
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  // The reader is gone before the first line is written.
+  ::close(pipeEnds[0]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, GetParam().pipeSignalIgnored ? SIG_IGN : SIG_DFL);
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(errorFile, STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(PELLORIN_CLI)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(PELLORIN_CLI, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), cli::ExitSomeFailed);
+  EXPECT_EQ(ReadText(errors), "pellorin-cli: " + args[1] + ": cannot " + GetParam().action +
+                                  ": Broken pipe (error 32)\n");
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    EXPECT_EQ(ReadFile(args[i]), ReadFile(Fixture("runaway.pet"))) << args[i];
+  }
+}
+
+constexpr char LeftAsItWas[] =
+    "write the report to standard output, so the pet file was left as it was";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OutputClosedByItsReader,
+    testing::Values(ClosedOutput{"rescue", false, LeftAsItWas},
+                    ClosedOutput{"rescue", true, LeftAsItWas},
+                    ClosedOutput{"show", false, "write the report to standard output"},
+                    ClosedOutput{"show", true, "write the report to standard output"}));
 
 }  // namespace

@@ -67,7 +67,15 @@ class MadeUpHome : public testing::Test {
   // What `pellorin-cli folder` prints and its exit status.
   static std::pair<std::string, int> CliFolder() {
     const testing_support::CliRun run = testing_support::RunCli({"folder"});
-    EXPECT_EQ(run.err, "");
+    // Standard error says where it looked when it found nothing, else nothing.
+    if (run.status == cli::ExitAllHandled) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.err.rfind(
+                    R"(pellorin-cli: no game folder "C:\Petz\Petz5\Adopted Petz" found in )", 0),
+                0u)
+          << run.err;
+    }
     return {run.out, run.status};
   }
 
@@ -133,7 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"SteamProton", ".steam/steam/steamapps/compatdata/3141/pfx", Adopted, true},
         PrefixCase{"SteamProtonInLocalShare", ".local/share/Steam/steamapps/compatdata/3141/pfx",
                    Adopted, true},
+        PrefixCase{
+            "SteamFlatpak",
+            ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/3141/pfx",
+            Adopted, true},
+        PrefixCase{"HeroicSharedPrefix", "Games/Heroic/Prefixes/default", Adopted, true},
+        PrefixCase{"HeroicGamePrefix", "Games/Heroic/Prefixes/default/Petz 5", Adopted, true},
+        PrefixCase{"HeroicProtonPrefix", "Games/Heroic/Prefixes/default/Petz 5/pfx", Adopted, true},
+        PrefixCase{"HeroicOlderGamePrefix", "Games/Heroic/Prefixes/Petz 5", Adopted, true},
         // Only the known places, one level deep: no wider search.
+        PrefixCase{"SteamFlatpakGameFolderNotItsPfx",
+                   ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/3141",
+                   Adopted, false},
+        PrefixCase{"HeroicDeeperThanAGame", "Games/Heroic/Prefixes/default/old/Petz 5", Adopted,
+                   false},
         PrefixCase{"TwoLevelsDeep", "Games/classics/petz-5", Adopted, false},
         PrefixCase{"SteamGameFolderNotItsPfx", ".steam/steam/steamapps/compatdata/3141", Adopted,
                    false},

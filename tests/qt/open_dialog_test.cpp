@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -116,6 +117,57 @@ TEST_F(RealDialog, ChoosesAListedFile) {
   });
   ASSERT_TRUE(chosen_);
   EXPECT_EQ(dialog_.FileName(), (adopted_ / "Rex.pet").string());
+}
+
+// Qt lists no name that is not valid UTF-8; such pets are listed apart, by
+// their Latin-1 reading, and chosen by their bytes, with Return on the name
+// or by a click and Open.
+TEST_F(RealDialog, ListsAndChoosesAPetWhoseNameIsNotUtf8) {
+  const std::string latin1 = "Ren\xe9.pet";  // "René.pet" as old Windows copies write it
+  for (const std::string& file : {latin1, std::string("Ok.pet"), std::string("Caf\xe9.txt")}) {
+    std::ofstream(adopted_ / file) << "x";
+  }
+  fs::create_directory(adopted_ / "Fold\xe9r.pet");
+  for (const bool byKeyboard : {true, false}) {
+    QStringList odd;
+    QStringList listed;
+    RunAnswering([&](QFileDialog* fileDialog) {
+      listed = ListedNames(fileDialog, 1);
+      auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(list->isVisible());
+      for (int row = 0; row < list->count(); ++row) odd << list->item(row)->text();
+      ASSERT_EQ(list->count(), 1);
+      const QRect place = list->visualItemRect(list->item(0));
+      if (byKeyboard) {
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Open)->click();
+      }
+    });
+    EXPECT_EQ(listed.join(u'|').toStdString(), "Ok.pet");
+    EXPECT_EQ(odd.join(u'|'), QStringLiteral("Ren\u00e9.pet"));
+    ASSERT_TRUE(chosen_) << byKeyboard;
+    EXPECT_EQ(dialog_.FileName(), (adopted_ / latin1).string()) << byKeyboard;
+  }
+}
+
+// Without such names the dialog is as Qt makes it.
+TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
+  std::ofstream(adopted_ / "Ok.pet") << "x";
+  bool shown = true;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+    ASSERT_NE(list, nullptr);
+    shown = list->isVisible();
+    fileDialog->reject();
+  });
+  EXPECT_FALSE(shown);
 }
 
 TEST_F(RealDialog, CancelChoosesNothing) {

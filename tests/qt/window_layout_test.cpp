@@ -1,6 +1,9 @@
 // The window as it starts: its properties, its controls' places and texts.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -17,6 +20,10 @@
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"
+#include "front/rescue_command.h"
+#include "front/window_layout.h"
+#include "tests/qt/modal.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -248,6 +255,75 @@ TEST(WindowOnASmallScreen, StartsWhollyOnIt) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_TRUE(QRect(0, 0, 512, 384).contains(form.frameGeometry()));
+}
+
+struct Fitting {
+  const char* name;
+  QRect frame;
+  QRect area;
+  QRect expected;
+};
+
+void PrintTo(const Fitting& fitting, std::ostream* out) { *out << fitting.name; }
+
+class ResizableWindow : public testing::TestWithParam<Fitting> {};
+
+TEST_P(ResizableWindow, IsCutToTheAreaOnlyWhereLarger) {
+  EXPECT_EQ(front::FitOnScreen(GetParam().frame, GetParam().area), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ResizableWindow,
+    testing::Values(
+        Fitting{"FitsAsItIs", {100, 50, 604, 412}, {0, 0, 1024, 768}, {100, 50, 604, 412}},
+        Fitting{"Moved", {500, 400, 604, 412}, {0, 0, 1024, 768}, {420, 356, 604, 412}},
+        Fitting{"TwiceScaled1024By768", {-46, -14, 604, 412}, {0, 0, 512, 384}, {0, 0, 512, 384}},
+        Fitting{"TallerOnly", {10, 10, 300, 500}, {0, 0, 512, 384}, {10, 0, 300, 384}},
+        Fitting{"PanelOnTheLeft", {0, 0, 604, 412}, {300, 24, 400, 360}, {300, 24, 400, 360}}),
+    [](const testing::TestParamInfo<Fitting>& info) { return info.param.name; });
+
+// The real file dialog over a window on a screen too small for its wish:
+// all of it, the Open button and the file type too, is on the screen.
+TEST(OpenDialogOnASmallScreen, OpensWhollyOnIt) {
+  const QRect screen(0, 0, 512, 384);
+  testing_support::TempDir prefix;
+  qputenv("WINEPREFIX", prefix.Path().c_str());
+  TForm1 form(nullptr, [&](QPoint) { return screen; });
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* dialog = form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog1"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->Filter = front::layout::PetFileFilter;
+  dialog->SetInitialDir(front::AdoptedPetzFolder);
+
+  QSize wish;
+  QRect frame;
+  QRect openButton;
+  QRect fileType;
+  const auto onScreen = [](const QWidget* control) {
+    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+  };
+  const bool answered = gui_test::AnswerModal(
+      [&] { dialog->Execute(); },
+      [&](QWidget* modal) {
+        wish = modal->sizeHint();
+        frame = modal->frameGeometry();
+        auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        auto* type = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(buttons && type);
+        openButton = onScreen(buttons->button(QDialogButtonBox::Open));
+        fileType = onScreen(type);
+        qobject_cast<QDialog*>(modal)->reject();
+      });
+  qunsetenv("WINEPREFIX");
+  ASSERT_TRUE(answered);
+  // Else the screen would not be too small, and this test would show nothing.
+  ASSERT_FALSE(screen.size().expandedTo(wish) == screen.size())
+      << wish.width() << "x" << wish.height();
+  EXPECT_TRUE(screen.contains(frame))
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_TRUE(screen.contains(openButton));
+  EXPECT_TRUE(screen.contains(fileType));
 }
 
 TEST(AppIcon, IsOne48By48PictureIn256Colours) {

@@ -15,6 +15,7 @@
 #include "front/qt/open_dialog.h"
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
+#include "pet/pet_error.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
 
@@ -104,6 +105,57 @@ TEST_F(DialogInMadeUpHome, TypedWindowsPathsLeadIntoThePrefix) {
   ASSERT_TRUE(chosen_);
   EXPECT_EQ(dialog_.FileName(), (adopted / "Rex.pet").string());
 }
+
+struct MissingDriveCase {
+  const char* name;
+  const char* typed;
+  const char* problem;  // after "TYPED: ", with PREFIX for the prefix's path
+};
+
+void PrintTo(const MissingDriveCase& drive, std::ostream* out) { *out << drive.name; }
+
+class TypedPathOnAMissingDrive : public DialogInMadeUpHome,
+                                 public testing::WithParamInterface<MissingDriveCase> {};
+
+// A prefix with drive C: alone, as Wine makes it, and a D: leading nowhere.
+TEST_P(TypedPathOnAMissingDrive, NamesTheDriveAndThePrefix) {
+  const MissingDriveCase& drive = GetParam();
+  AdoptedFolder(".wine", std::chrono::minutes(5));
+  const fs::path prefix = home_.Path() / ".wine";
+  fs::create_directories(prefix / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  fs::create_directory_symlink("/media/no-cdrom", prefix / "dosdevices/e:");
+  std::string failure;
+  const bool answered = gui_test::AnswerModal(
+      [&] {
+        try {
+          chosen_ = dialog_.Execute();
+        } catch (const pet::PetFileError& error) {
+          failure = error.what();
+        }
+      },
+      [&](QWidget* modal) { TypeAndEnter(modal, QString::fromUtf8(drive.typed)); });
+  ASSERT_TRUE(answered);
+  std::string expected = std::string(drive.typed) + ": " + drive.problem;
+  expected.replace(expected.find("PREFIX"), 6, prefix.string());
+  EXPECT_EQ(failure, expected);
+  EXPECT_FALSE(chosen_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, TypedPathOnAMissingDrive,
+    testing::Values(
+        MissingDriveCase{"AnotherDrive", R"(D:\Pets\Dee.pet)",
+                         "drive D: is not set up in the Wine prefix PREFIX"},
+        MissingDriveCase{"LowerCaseLetter", R"(z:\home\Dee.pet)",
+                         "drive Z: is not set up in the Wine prefix PREFIX"},
+        MissingDriveCase{"DriveAlone", "D:", "drive D: is not set up in the Wine prefix PREFIX"},
+        MissingDriveCase{"LinkToAMissingFolder", R"(E:\Dee.pet)",
+                         "drive E: of the Wine prefix PREFIX leads to /media/no-cdrom, which is "
+                         "not there"}),
+    [](const testing::TestParamInfo<MissingDriveCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Without Wine a typed name is a name in the folder shown, as Qt takes it.
 TEST_F(DialogInMadeUpHome, WithoutAPrefixATypedNameStaysInTheFolderShown) {

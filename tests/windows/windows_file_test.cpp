@@ -2,6 +2,11 @@
 // on Linux: wide paths, the read-only attribute, programs that hold the
 // file, the replace and what it keeps, the change check and the messages.
 #include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+// clang-format on
 
 #include <filesystem>
 #include <fstream>
@@ -115,6 +120,79 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsAttributesAndTheTemporaryItsHiding) {
   EXPECT_EQ(AttributesOf(plain) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
   EXPECT_NE(AttributesOf(hidden) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Hidden.pet", "Plain.pet"}));
+}
+
+// The pet's access list in the text form Windows writes it in; empty when
+// it cannot be read.
+std::wstring AccessListOf(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  LPWSTR text = nullptr;
+  std::wstring result;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    result = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return result;
+}
+
+// The SID of the user running the tests, as text.
+std::wstring CurrentUser() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  char buffer[256];
+  DWORD size = 0;
+  std::wstring result;
+  LPWSTR text = nullptr;
+  if (::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+      ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+    result = text;
+    ::LocalFree(text);
+  }
+  ::CloseHandle(token);
+  return result;
+}
+
+TEST_F(WindowsFiles, TheReplacedPetKeepsItsOwnAccessList) {
+  const std::string path = Pet("Whiskers.pet");
+  // Its own list, not its folder's: everyone may write it, which a new
+  // file here would not allow.
+  const std::wstring user = CurrentUser();
+  ASSERT_FALSE(user.empty());
+  const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + user + L")(A;;FA;;;WD)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      wanted.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted));
+  const DWORD set =
+      ::SetNamedSecurityInfoW(Wide(path).data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
+  ::LocalFree(descriptor);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  const std::wstring before = AccessListOf(path);
+  ASSERT_FALSE(before.empty());
+  // Wine keeps a list only as far as the Unix mode bits can show it.
+  const std::wstring fresh = AccessListOf(Pet("Fresh.pet"));
+  if (fresh == before) {
+    GTEST_SKIP() << "a new file here gets the pet's access list anyway: " << pet::ToUtf8(before);
+  }
+  fs::remove(dir_.Path() / "Fresh.pet");
+
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  pet::SavePet(path);
+
+  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
+  EXPECT_EQ(AccessListOf(path), before);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
 TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {

@@ -156,18 +156,6 @@ std::error_code StatusOf(NativeFile file, FileStatus& status) {
   return {};
 }
 
-std::error_code CopyOwner(NativeFile file, const Permissions& kept) {
-  // Only root may give a file away; anyone else's new file is their own.
-  if (::geteuid() != 0) return {};
-  if (::fchown(static_cast<int>(file), kept.Owner, kept.Group) != 0) return LastError();
-  return {};
-}
-
-std::error_code CopyMode(NativeFile file, const Permissions& kept) {
-  if (::fchmod(static_cast<int>(file), static_cast<mode_t>(kept.Mode)) != 0) return LastError();
-  return {};
-}
-
 std::error_code FlushToDisk(NativeFile file) {
   if (::fsync(static_cast<int>(file)) != 0) return LastError();
   return {};

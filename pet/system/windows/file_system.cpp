@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cwctype>
+#include <string_view>
+
 #include "text/wide_text.h"
 
 namespace pet::system {
@@ -83,10 +86,29 @@ bool IsNotFound(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Device names such as "\\.\COM1" or "\\.\pipe\x" are never pet files and
-// are not opened to find that out.
+// A file name that Windows takes for a device in any folder, whatever its
+// extension and letter case: "CON.pet", "aux.pet", "COM1.pet", "nul".
+bool IsReservedName(std::wstring_view path) {
+  std::wstring_view name = path.substr(path.find_last_of(L"\\/:") + 1);
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+  std::wstring base;
+  for (const wchar_t c : name) base += static_cast<wchar_t>(std::towupper(c));
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+      base == L"CONOUT$") {
+    return true;
+  }
+  // COM0 to COM9 and LPT0 to LPT9, and with a superscript 1, 2 or 3.
+  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+         std::wstring_view(L"0123456789\u00b9\u00b2\u00b3").find(base[3]) !=
+             std::wstring_view::npos;
+}
+
+// Device names such as "\\.\COM1", "\\.\pipe\x" or "CON.pet" are never pet
+// files and are not opened to find that out.
 bool IsDevicePath(const std::wstring& path) {
-  return path.rfind(LR"(\\.\)", 0) == 0 || path.rfind(LR"(\\?\GLOBALROOT)", 0) == 0;
+  return path.rfind(LR"(\\.\)", 0) == 0 || path.rfind(LR"(\\?\GLOBALROOT)", 0) == 0 ||
+         IsReservedName(path);
 }
 
 // Opens path for no access at all, links followed, to learn about the file:
@@ -257,11 +279,6 @@ std::error_code StatusOf(NativeFile file, FileStatus& status) {
   return StatusOfHandle(AsHandle(file), status);
 }
 
-// The replace keeps the pet file's attributes; its access list is the
-// folder's, which a new file inherits.
-std::error_code CopyOwner(NativeFile, const Permissions&) { return {}; }
-std::error_code CopyMode(NativeFile, const Permissions&) { return {}; }
-
 std::error_code FlushToDisk(NativeFile file) {
   if (!::FlushFileBuffers(AsHandle(file))) return LastError();
   return {};
@@ -278,10 +295,11 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
   // way; another run racing for the same name can cost a round or two.
   for (int round = 0; round < 4; ++round) {
     // Created new, hidden, and shared for nothing but its own removal and
-    // rename, which is how another run tells it is held.
+    // rename, which is how another run tells it is held; open to take the
+    // pet's access list.
     const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file = AsNative(handle);
       return {};

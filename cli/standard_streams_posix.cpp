@@ -1,0 +1,86 @@
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "cli/standard_streams.h"
+
+namespace cli {
+
+namespace {
+
+// write(2) with SIGPIPE held back: a write to a closed pipe fails with EPIPE
+// and the signal it raised is taken back, so that it does not end the
+// process. A SIGPIPE sent from outside meanwhile (kill) is still delivered
+// once the write is done, and the interrupt handler removes a save's
+// temporary as ever.
+ssize_t WriteWithoutPipeSignal(int descriptor, const char* data, std::size_t size) {
+  sigset_t pipeSignal, before, pending;
+  ::sigemptyset(&pipeSignal);
+  ::sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  const bool sentFromOutside = ::sigpending(&pending) == 0 && ::sigismember(&pending, SIGPIPE);
+  const ssize_t written = ::write(descriptor, data, size);
+  const int error = errno;
+  if (written < 0 && error == EPIPE && !sentFromOutside) {
+    const timespec noWait{};
+    ::sigtimedwait(&pipeSignal, nullptr, &noWait);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
+}
+
+// Keeps what is put in until the stream is flushed, so that a failure is
+// seen, with its errno, by the flush that the command checks.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      pending_ += traits_type::to_char_type(c);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    pending_.append(data, static_cast<std::size_t>(size));
+    return size;
+  }
+
+  int sync() override {
+    // What could not be written is dropped: the report it belonged to is
+    // lost either way, and the next one may get through.
+    const std::string text = std::move(pending_);
+    pending_.clear();
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t written =
+          WriteWithoutPipeSignal(descriptor_, text.data() + done, text.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        if (written == 0) errno = EIO;
+        return -1;
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    return 0;
+  }
+
+ private:
+  int descriptor_;
+  std::string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::streambuf> OpenStandardStream(StandardStream which) {
+  return std::make_unique<DescriptorBuffer>(which == StandardStream::Output ? STDOUT_FILENO
+                                                                            : STDERR_FILENO);
+}
+
+}  // namespace cli

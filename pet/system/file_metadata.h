@@ -1,0 +1,74 @@
+#pragma once
+
+// What the new file of a save takes over from the pet file besides its
+// bytes: owner and group, extended attributes, access list, mode bits and
+// file flags. pet/system/posix/file_metadata.cpp and
+// pet/system/windows/file_metadata.cpp implement it; the conventions of
+// pet/system/file_system.h hold, with one exception: each Copy* step looks
+// first at what the new file already has and runs only the call that sets
+// it through RunStep (pet/fault_seam.h) itself, since that call is what a
+// file system may refuse.
+//
+// The promise: the new file drops nothing the file system can keep, and
+// never grants anyone more than the pet file did. A file system that does
+// not support a piece (no extended attributes, no access lists, no owners)
+// is no failure: that piece is left out, and the mode bits narrow so that
+// what is left out cannot widen access. The steps run after the data is
+// written (a write clears the set-id bits) and in this order, since a
+// change of owner clears set-id bits and file capabilities, and setting an
+// access list rewrites the group bits.
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "pet/system/file_system.h"
+
+namespace pet::system {
+
+// What is read of the pet file before the steps.
+struct Metadata {
+  Permissions Kept;
+  // POSIX: extended attributes by name and value, the access list's
+  // "system." attribute left out.
+  std::vector<std::pair<std::string, std::string>> Attributes;
+  // POSIX: the value of the access list attribute, empty when the pet has
+  // none beyond its mode bits. Windows: the pet's security descriptor,
+  // self-relative, empty when it could not be read.
+  std::string AccessList;
+  // POSIX: the flags chattr shows, when the file system has them.
+  bool HasFlags = false;
+  std::uint32_t Flags = 0;
+};
+
+// What the steps could not keep, so that later steps narrow the mode.
+struct CopyOutcome {
+  bool OwnerKept = true;
+  bool GroupKept = true;
+  bool AccessListKept = true;
+};
+
+// Reads what the new file is to take over from the pet file at source (a
+// resolved path, no link); Kept comes from the load.
+std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
+                             Metadata& metadata);
+
+// The owner (root only) and the group (root, or a member of the pet's
+// group). "Not supported" is nothing to do; a group that cannot be kept
+// narrows the group bits later.
+std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome);
+// Each attribute the file system refuses is left out.
+std::error_code CopyAttributes(NativeFile file, const Metadata& pet);
+// The access list; an inherited one the pet does not have is removed.
+std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome);
+// The mode bits, set-id bits included, narrowed for what was not kept. Where
+// the file system cannot set them, what the new file has is accepted only
+// when it grants no more than that.
+std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome& outcome);
+// The flags that do not block the rename (no-dump, no-atime, sync,
+// compression), where the file system has them.
+std::error_code CopyFlags(NativeFile file, const Metadata& pet);
+
+}  // namespace pet::system

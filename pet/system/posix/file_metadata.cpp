@@ -1,0 +1,321 @@
+// What the new pet file takes over from the pet on Linux: owner and group,
+// extended attributes, the POSIX access list, mode bits and chattr flags.
+#include "pet/system/file_metadata.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <cerrno>
+#include <optional>
+
+#include "pet/fault_seam.h"
+
+namespace pet::system {
+
+namespace {
+
+// The access list as the kernel keeps it in this attribute: a 4-byte
+// version, then 8-byte entries of tag, permissions and id, little-endian.
+constexpr const char* AccessListName = "system.posix_acl_access";
+constexpr std::uint16_t OwnerEntry = 0x01;
+constexpr std::uint16_t NamedUserEntry = 0x02;
+constexpr std::uint16_t GroupEntry = 0x04;
+constexpr std::uint16_t NamedGroupEntry = 0x08;
+constexpr std::uint16_t MaskEntry = 0x10;
+constexpr std::uint16_t OtherEntry = 0x20;
+constexpr std::size_t HeaderSize = 4;
+constexpr std::size_t EntrySize = 8;
+
+// The flags worth keeping; never immutable or append-only, which would
+// forbid the rename and every later save.
+constexpr std::uint32_t KeptFlags =
+    FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOMP_FL;
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+int Descriptor(NativeFile file) { return static_cast<int>(file); }
+
+bool IsUnsupported(const std::error_code& error) {
+  return error == std::errc::function_not_supported || error == std::errc::not_supported ||
+         error == std::errc::operation_not_supported;
+}
+
+// A file system, or the rules of the system, that will not take a piece of
+// metadata: it is left out, never a failed save.
+bool IsRefusal(const std::error_code& error) {
+  return IsUnsupported(error) || error == std::errc::operation_not_permitted ||
+         error == std::errc::permission_denied || error == std::errc::invalid_argument ||
+         error == std::errc::argument_list_too_long || error == std::errc::result_out_of_range ||
+         error == std::errc::no_space_on_device || error.value() == EDQUOT ||
+         error == std::errc::inappropriate_io_control_operation;
+}
+
+template <typename Call>
+std::error_code Checked(Call call) {
+  return call() < 0 ? LastError() : std::error_code();
+}
+
+// The value of attribute name of the file, or nothing when it has none.
+std::optional<std::string> AttributeOf(int descriptor, const char* name) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;  // grew meanwhile: again
+  }
+}
+
+std::uint16_t Little16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+struct AccessListClasses {
+  std::uint32_t Owner = 0, Group = 0, Mask = 07, Other = 0;
+  // What every named user, and every named group, may at least (before the
+  // mask): one of them may have less than the classes they would fall in.
+  std::uint32_t NamedUsers = 07, NamedGroups = 07;
+};
+
+// The permissions of the owner, owning group, mask and others in an access
+// list; nothing when it is not one this code can read.
+std::optional<AccessListClasses> ClassesOf(const std::string& list) {
+  if (list.size() < HeaderSize || (list.size() - HeaderSize) % EntrySize != 0) return {};
+  AccessListClasses classes;
+  for (std::size_t at = HeaderSize; at < list.size(); at += EntrySize) {
+    const std::uint32_t permissions = Little16(list, at + 2) & 07;
+    switch (Little16(list, at)) {
+      case OwnerEntry:
+        classes.Owner = permissions;
+        break;
+      case GroupEntry:
+        classes.Group = permissions;
+        break;
+      case MaskEntry:
+        classes.Mask = permissions;
+        break;
+      case OtherEntry:
+        classes.Other = permissions;
+        break;
+      case NamedUserEntry:
+        classes.NamedUsers &= permissions;
+        break;
+      case NamedGroupEntry:
+        classes.NamedGroups &= permissions;
+        break;
+      default:
+        break;
+    }
+  }
+  return classes;
+}
+
+// The list with its owning group's entry cut down to what others may: a
+// group other than the pet's now owns the file.
+std::string WithGroupAsOthers(std::string list) {
+  const auto classes = ClassesOf(list);
+  for (std::size_t at = HeaderSize; classes && at < list.size(); at += EntrySize) {
+    if (Little16(list, at) == GroupEntry) {
+      list[at + 2] = static_cast<char>(classes->Group & classes->Other);
+      list[at + 3] = 0;
+    }
+  }
+  return list;
+}
+
+std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
+  std::uint32_t mode = pet.Kept.Mode & 07777;
+  if (!outcome.OwnerKept) mode &= ~static_cast<std::uint32_t>(S_ISUID);
+  if (!outcome.GroupKept) mode &= ~static_cast<std::uint32_t>(S_ISGID);
+  std::uint32_t group = (mode >> 3) & 07;  // the mask, when the pet has a list
+  std::uint32_t other = mode & 07;
+  if (!pet.AccessList.empty() && !outcome.AccessListKept) {
+    // The group bits of a file with a list are its mask: alone they would
+    // give the owning group what only a named entry had. And a named user
+    // or group without its entry falls back on the group or others' bits,
+    // which must give it no more than its entry did.
+    const auto classes = ClassesOf(pet.AccessList);
+    if (classes) {
+      // Named entries count through the mask (the group bits here).
+      const std::uint32_t namedUsers = classes->NamedUsers & group;
+      const std::uint32_t namedGroups = classes->NamedGroups & group;
+      group &= classes->Group & namedUsers;
+      other &= namedUsers & namedGroups;
+    } else {
+      group = other = 0;
+    }
+  }
+  const bool listHoldsTheGroup = !pet.AccessList.empty() && outcome.AccessListKept;
+  if (!outcome.GroupKept && !listHoldsTheGroup) group &= other;
+  return (mode & ~static_cast<std::uint32_t>(S_IRWXG | S_IRWXO)) | group << 3 | other;
+}
+
+std::error_code RemoveInheritedAccessList(int descriptor) {
+  if (!AttributeOf(descriptor, AccessListName)) return {};
+  return RunStep(SaveStep::CopyAccessList, [&] {
+    return Checked([&] { return ::fremovexattr(descriptor, AccessListName); });
+  });
+}
+
+}  // namespace
+
+std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
+                             Metadata& metadata) {
+  metadata = {};
+  metadata.Kept = kept;
+  // By name: the access list needs no permission on the pet to be read.
+  std::string names;
+  for (;;) {
+    const ssize_t size = ::llistxattr(source.c_str(), nullptr, 0);
+    if (size < 0) {
+      // Gone since the load: the change check that follows tells the user.
+      if (IsUnsupported(LastError()) || errno == ENOENT) break;
+      return LastError();
+    }
+    names.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::llistxattr(source.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return LastError();
+  }
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    const bool isAccessList = name == AccessListName;
+    // Other "system." attributes belong to the file system itself.
+    if (!isAccessList && name.rfind("system.", 0) == 0) continue;
+    std::optional<std::string> value;
+    for (;;) {
+      const ssize_t size = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.emplace(static_cast<std::size_t>(size), '\0');
+      const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value->data(), value->size());
+      if (got >= 0) {
+        value->resize(static_cast<std::size_t>(got));
+        break;
+      }
+      value.reset();
+      if (errno != ERANGE) break;  // else it grew meanwhile: again
+    }
+    if (isAccessList) {
+      // Unread, it would be dropped and the group bits widen to its mask.
+      if (!value && errno != ENODATA && errno != ENOENT) return LastError();
+      metadata.AccessList = value.value_or("");
+    } else if (value) {
+      // One the user may not read (or gone meanwhile) is not copied.
+      metadata.Attributes.emplace_back(name, *value);
+    }
+  }
+  const int descriptor =
+      ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    int flags = 0;
+    metadata.HasFlags = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    metadata.Flags = static_cast<std::uint32_t>(flags);
+    ::close(descriptor);
+  }
+  return {};
+}
+
+std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
+  struct stat now {};
+  if (::fstat(Descriptor(file), &now) != 0) return LastError();
+  const bool ownerDiffers = now.st_uid != pet.Kept.Owner;
+  const bool groupDiffers = now.st_gid != pet.Kept.Group;
+  if (!ownerDiffers && !groupDiffers) return {};
+  // Only root may give a file away; a member of the pet's group may give
+  // the file that group, so that the pet's owner can still open it.
+  const bool root = ::geteuid() == 0;
+  outcome.OwnerKept = root || !ownerDiffers;
+  if (!groupDiffers && !root) return {};
+  const uid_t owner = root ? pet.Kept.Owner : static_cast<uid_t>(-1);
+  const std::error_code error = RunStep(SaveStep::CopyOwner, [&] {
+    return Checked([&] { return ::fchown(Descriptor(file), owner, pet.Kept.Group); });
+  });
+  if (!error) return {};
+  // A file system without owners; or not a member of the pet's group.
+  if (IsUnsupported(error) || (!root && error == std::errc::operation_not_permitted)) {
+    outcome.OwnerKept = !ownerDiffers;
+    outcome.GroupKept = false;
+    return {};
+  }
+  return error;
+}
+
+std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
+  // Named, not bound: a lambda may not capture a structured binding in clang 14.
+  for (const auto& attribute : pet.Attributes) {
+    const std::string& name = attribute.first;
+    const std::string& value = attribute.second;
+    if (AttributeOf(Descriptor(file), name.c_str()) == value) continue;
+    const std::error_code error = RunStep(SaveStep::CopyAttributes, [&] {
+      return Checked([&] {
+        return ::fsetxattr(Descriptor(file), name.c_str(), value.data(), value.size(), 0);
+      });
+    });
+    if (error && !IsRefusal(error)) return error;
+  }
+  return {};
+}
+
+std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
+  const int descriptor = Descriptor(file);
+  // One inherited from the folder's default list would grant what the pet
+  // did not.
+  if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor);
+  std::error_code error = std::make_error_code(std::errc::invalid_argument);
+  if (ClassesOf(pet.AccessList)) {
+    const std::string list = outcome.GroupKept ? pet.AccessList : WithGroupAsOthers(pet.AccessList);
+    if (AttributeOf(descriptor, AccessListName) == list) return {};
+    error = RunStep(SaveStep::CopyAccessList, [&] {
+      return Checked(
+          [&] { return ::fsetxattr(descriptor, AccessListName, list.data(), list.size(), 0); });
+    });
+  }
+  if (!error) return {};
+  if (!IsRefusal(error)) return error;
+  outcome.AccessListKept = false;
+  return RemoveInheritedAccessList(descriptor);
+}
+
+std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome& outcome) {
+  const mode_t wanted = static_cast<mode_t>(NarrowedMode(pet, outcome));
+  struct stat now {};
+  if (::fstat(Descriptor(file), &now) != 0) return LastError();
+  if ((now.st_mode & 07777) == wanted) return {};
+  const std::error_code error = RunStep(SaveStep::CopyMode, [&] {
+    return Checked([&] { return ::fchmod(Descriptor(file), wanted); });
+  });
+  if (!error || !IsUnsupported(error)) return error;
+  // A file system without modes: what the file has stands, if it grants no
+  // more than the pet did.
+  if (::fstat(Descriptor(file), &now) != 0) return LastError();
+  return (now.st_mode & 07777 & ~wanted) == 0 ? std::error_code() : error;
+}
+
+std::error_code CopyFlags(NativeFile file, const Metadata& pet) {
+  if (!pet.HasFlags) return {};
+  int flags = 0;
+  if (::ioctl(Descriptor(file), FS_IOC_GETFLAGS, &flags) != 0) return {};
+  const auto now = static_cast<std::uint32_t>(flags);
+  const std::uint32_t wanted = (now & ~KeptFlags) | (pet.Flags & KeptFlags);
+  if (wanted == now) return {};
+  flags = static_cast<int>(wanted);
+  const std::error_code error = RunStep(SaveStep::CopyFlags, [&] {
+    return Checked([&] { return ::ioctl(Descriptor(file), FS_IOC_SETFLAGS, &flags); });
+  });
+  return error && !IsRefusal(error) ? error : std::error_code();
+}
+
+}  // namespace pet::system

@@ -1,0 +1,380 @@
+// What a rescue keeps of the pet file besides its bytes: owner and group,
+// set-id bits, access list, extended attributes and chattr flags; what a
+// file system refuses is left out without widening anyone's access, and a
+// real failure to set a piece leaves the old pet and no temporary.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace fault_support;
+using pet::SaveStep;
+namespace fs = std::filesystem;
+
+const char* const AccessListName = "system.posix_acl_access";
+const char* const DefaultListName = "system.posix_acl_default";
+constexpr std::uint32_t NoId = 0xffffffff;
+constexpr std::uint32_t SomeoneElse = 4242;  // any id: a list may name a user with no account
+
+// One entry of an access list as the kernel keeps it.
+struct Entry {
+  std::uint16_t tag;  // 1 owner, 2 named user, 4 owning group, 8 named group, 16 mask, 32 other
+  std::uint16_t permissions;
+  std::uint32_t id = NoId;
+};
+
+std::string AccessList(std::initializer_list<Entry> entries) {
+  std::string bytes{2, 0, 0, 0};  // version 2, little-endian
+  for (const Entry& entry : entries) {
+    for (int i = 0; i < 2; ++i) bytes += static_cast<char>(entry.tag >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes += static_cast<char>(entry.permissions >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(entry.id >> (8 * i));
+  }
+  return bytes;
+}
+
+// u::rw- u:4242:rw- g::r-- m::rw- o::r--, as setfacl -m u:4242:rw makes of
+// a 644 file.
+const std::string NamedWriter = AccessList({{1, 6}, {2, 6, SomeoneElse}, {4, 4}, {16, 6}, {32, 4}});
+
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+  char value[1024];
+  const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+// errno of the setting, 0 on success.
+int SetAttribute(const std::string& path, const char* name, const std::string& value) {
+  return ::lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+std::uint32_t ModeOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return 0xffffffff;
+  return status.st_mode & 07777;
+}
+
+std::optional<int> FlagsOf(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  const bool read = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  if (descriptor >= 0) ::close(descriptor);
+  return read ? std::optional<int>(flags) : std::nullopt;
+}
+
+int SetFlags(const std::string& path, int flags) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int result =
+      descriptor >= 0 && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
+  if (descriptor >= 0) ::close(descriptor);
+  return result;
+}
+
+bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY; }
+
+void Rescue(const std::string& path) {
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  pet::SavePet(path);
+}
+
+// A pet in a fresh folder; the tests give it what they keep.
+class KeptMetadata : public testing::Test {
+ protected:
+  void SetUp() override { WriteFile(path_, MakePet(5500, Runaway)); }
+  void Chmod(std::uint32_t mode) { ASSERT_EQ(::chmod(path_.c_str(), mode), 0); }
+  TempDir dir_;
+  const std::string path_ = dir_.File("Whiskers.pet");
+};
+
+#define SKIP_UNLESS_SET(call, what)                                                             \
+  do {                                                                                          \
+    const int error_ = (call);                                                                  \
+    if (Unsupported(error_)) GTEST_SKIP() << "the temporary folder's file system has no " what; \
+    ASSERT_EQ(error_, 0) << std::strerror(error_);                                              \
+  } while (false)
+
+TEST_F(KeptMetadata, AnAccessListIsKeptAndTheGroupDoesNotWiden) {
+  Chmod(0644);
+  SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
+  ASSERT_EQ(ModeOf(path_), 0664u);  // the group bits show the mask
+
+  Rescue(path_);
+
+  EXPECT_EQ(ReadFile(path_), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(Attribute(path_, AccessListName), NamedWriter);
+  EXPECT_EQ(ModeOf(path_), 0664u);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+TEST_F(KeptMetadata, AFoldersDefaultListGrantsNothingThePetDidNot) {
+  // A folder that hands a named user read and write to every new file ...
+  SKIP_UNLESS_SET(SetAttribute(dir_.Path().string(), DefaultListName,
+                               AccessList({{1, 7}, {2, 6, SomeoneElse}, {4, 5}, {16, 7}, {32, 5}})),
+                  "access lists");
+  // ... and a pet that its user took that list off.
+  fs::remove(path_);
+  WriteFile(path_, MakePet(5500, Runaway));
+  ASSERT_NE(Attribute(path_, AccessListName), std::nullopt);
+  ASSERT_EQ(::removexattr(path_.c_str(), AccessListName), 0);
+  Chmod(0660);
+
+  Rescue(path_);
+
+  EXPECT_EQ(Attribute(path_, AccessListName), std::nullopt);
+  EXPECT_EQ(ModeOf(path_), 0660u);
+}
+
+TEST_F(KeptMetadata, SetIdBitsSurviveTheWrite) {
+  Chmod(06640);
+  Rescue(path_);
+  EXPECT_EQ(ModeOf(path_), 06640u);
+}
+
+TEST_F(KeptMetadata, ExtendedAttributesAndFlagsAreKept) {
+  // Where Wine keeps a file's DOS hidden, system and archive flags.
+  SKIP_UNLESS_SET(SetAttribute(path_, "user.DOSATTRIB", "0x22"), "user attributes");
+  ASSERT_EQ(SetAttribute(path_, "user.empty", ""), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(SetAttribute(path_, "trusted.note", "kept by root"), 0);
+  }
+  const std::optional<int> flags = FlagsOf(path_);
+  const bool hasFlags = flags && SetFlags(path_, *flags | FS_NODUMP_FL | FS_NOATIME_FL) == 0;
+
+  Rescue(path_);
+
+  EXPECT_EQ(Attribute(path_, "user.DOSATTRIB"), "0x22");
+  EXPECT_EQ(Attribute(path_, "user.empty"), "");
+  if (root) {
+    EXPECT_EQ(Attribute(path_, "trusted.note"), "kept by root");
+  }
+  if (hasFlags) {
+    ASSERT_TRUE(FlagsOf(path_));
+    EXPECT_EQ(*FlagsOf(path_) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+  }
+}
+
+// A file system that will not take a piece, or has no owners or modes: the
+// save goes ahead without it, granting no one more than before.
+struct Refused {
+  const char* name;
+  std::uint32_t mode;  // the pet's
+  std::string accessList;
+  SaveStep step;  // answers error every time it runs
+  int error;
+  std::uint32_t keptMode;
+  bool stepRuns;
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
+
+class RefusedPiece : public KeptMetadata, public testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedPiece, IsLeftOutWithoutWideningAccess) {
+  const Refused& refused = GetParam();
+  Chmod(refused.mode);
+  if (!refused.accessList.empty()) {
+    SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, refused.accessList), "access lists");
+  }
+  int runs = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step != refused.step) return 0;
+      ++runs;
+      return refused.error;
+    });
+    Rescue(path_);
+  }
+  EXPECT_EQ(ReadFile(path_), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ModeOf(path_), refused.keptMode);
+  EXPECT_EQ(Attribute(path_, AccessListName), std::nullopt);
+  EXPECT_EQ(runs > 0, refused.stepRuns);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, RefusedPiece,
+    testing::Values(
+        // The group bits would be the mask, granting the whole group the
+        // named user's writing.
+        Refused{"AccessList", 0644, NamedWriter, SaveStep::CopyAccessList, EOPNOTSUPP, 0644, true},
+        // A named user and a named group kept out, who would otherwise fall
+        // back on the group's and others' reading.
+        Refused{"AccessListThatKeepsSomeoneOut", 0644,
+                AccessList({{1, 6}, {2, 0, SomeoneElse}, {4, 4}, {8, 4, 4343}, {16, 4}, {32, 4}}),
+                SaveStep::CopyAccessList, EOPNOTSUPP, 0600, true},
+        Refused{"AccessListWithANamedGroup", 0644,
+                AccessList({{1, 6}, {4, 4}, {8, 0, 4343}, {16, 4}, {32, 4}}),
+                SaveStep::CopyAccessList, ENOTSUP, 0640, true},
+        // A file system without owners (a FAT driver): the new file has
+        // what it should, nothing is set.
+        Refused{"OwnerWhereNoneIsNeeded", 0600, "", SaveStep::CopyOwner, ENOSYS, 0600, false},
+        Refused{"ModeWhereNoneIsNeeded", 0600, "", SaveStep::CopyMode, ENOSYS, 0600, false},
+        // One without modes that gave the new file fewer rights than the pet.
+        Refused{"NarrowerMode", 0644, "", SaveStep::CopyMode, ENOTSUP, 0600, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeptMetadata, ARefusedAttributeLeavesTheOthers) {
+  SKIP_UNLESS_SET(SetAttribute(path_, "user.first", "1"), "user attributes");
+  ASSERT_EQ(SetAttribute(path_, "user.second", "2"), 0);
+  int runs = 0;
+  {
+    StepHook hook(
+        [&](SaveStep step) { return step == SaveStep::CopyAttributes && runs++ == 0 ? E2BIG : 0; });
+    Rescue(path_);
+  }
+  EXPECT_EQ(runs, 2);
+  // llistxattr's order decides which one went.
+  const bool first = Attribute(path_, "user.first").has_value();
+  const bool second = Attribute(path_, "user.second").has_value();
+  EXPECT_NE(first, second);
+}
+
+// A real failure to set a piece fails the save, and changes nothing.
+struct Failed {
+  const char* name;
+  bool withAccessList;  // which sets the mode bits as well
+  SaveStep step;
+  int error;
+  const char* action;
+};
+
+void PrintTo(const Failed& failed, std::ostream* out) { *out << failed.name; }
+
+class FailedPiece : public KeptMetadata, public testing::WithParamInterface<Failed> {};
+
+TEST_P(FailedPiece, LeavesTheOldPetAndNoTemporary) {
+  const Failed& failed = GetParam();
+  SKIP_UNLESS_SET(SetAttribute(path_, "user.DOSATTRIB", "0x22"), "user attributes");
+  Chmod(0644);
+  if (failed.withAccessList) {
+    SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
+  }
+  const std::optional<int> flags = FlagsOf(path_);
+  if (failed.step == SaveStep::CopyFlags) {
+    SKIP_UNLESS_SET(flags ? SetFlags(path_, *flags | FS_NODUMP_FL) : ENOTTY, "chattr flags");
+  }
+  pet::LoadPet(path_);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  const Bytes old = ReadFile(path_);
+  const std::string temporary = dir_.File(".Whiskers.pet~pellorin-save");
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step != failed.step) return 0;
+      // A file system without modes that gives every file all of them.
+      if (failed.error == ENOSYS) ::chmod(temporary.c_str(), 0666);
+      return failed.error;
+    });
+    try {
+      pet::SavePet(path_);
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const pet::PetFileError& failure) {
+      EXPECT_EQ(std::string(failure.what()), path_ + ": cannot " + failed.action + ": " +
+                                                 std::strerror(failed.error) + " (error " +
+                                                 std::to_string(failed.error) + ")");
+    }
+  }
+  EXPECT_EQ(ReadFile(path_), old);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, FailedPiece,
+    testing::Values(
+        Failed{"Attributes", true, SaveStep::CopyAttributes, EIO,
+               "give the new pet file its extended attributes"},
+        Failed{"AccessList", true, SaveStep::CopyAccessList, EIO,
+               "give the new pet file its access list"},
+        Failed{"Mode", false, SaveStep::CopyMode, EIO, "give the new pet file its permissions"},
+        // Every file 0666 and no way to change it: wider than the pet.
+        Failed{"WiderModeThatCannotBeSet", false, SaveStep::CopyMode, ENOSYS,
+               "give the new pet file its permissions"},
+        Failed{"Flags", true, SaveStep::CopyFlags, EIO, "give the new pet file its flags"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another user's rescue of a pet in a folder they share through a group.
+struct Sharer {
+  const char* name;
+  bool inThePetsGroup;
+  std::uint32_t petMode;
+  std::uint32_t keptMode;  // the group bits of a group the pet did not have are others'
+};
+
+void PrintTo(const Sharer& sharer, std::ostream* out) { *out << sharer.name; }
+
+class SharedPet : public testing::TestWithParam<Sharer> {};
+
+TEST_P(SharedPet, KeepsThePetsGroupWhereTheRescuerMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the pet's owner and another user";
+  constexpr uid_t Owner = 4001, Rescuer = 4002;
+  constexpr gid_t Shared = 4100, RescuersOwn = 4200;
+  const Sharer& sharer = GetParam();
+  TempDir dir;
+  const fs::path folder = dir.Path() / "shared";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), Owner, Shared), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), sharer.inThePetsGroup ? 0770 : 0777), 0);
+  const std::string path = (folder / "Whiskers.pet").string();
+  WriteFile(path, MakePet(5500, Runaway));
+  ASSERT_EQ(::chown(path.c_str(), Owner, Shared), 0);
+  ASSERT_EQ(::chmod(path.c_str(), sharer.petMode), 0);
+
+  // As a user in the pet's group, or not.
+  const auto as = [](uid_t user, gid_t group, bool inShared, const std::function<void()>& body) {
+    return InChild([&] {
+      const gid_t groups[] = {Shared};
+      if (::setgroups(inShared ? 1 : 0, groups) != 0 || ::setgid(group) != 0 ||
+          ::setuid(user) != 0) {
+        ::_exit(3);
+      }
+      body();
+    });
+  };
+  const int rescued = as(Rescuer, RescuersOwn, sharer.inThePetsGroup, [&] { Rescue(path); });
+  ASSERT_TRUE(WIFEXITED(rescued));
+  ASSERT_EQ(WEXITSTATUS(rescued), 0) << "1: the rescue failed, 3: cannot switch user";
+
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, Rescuer);
+  EXPECT_EQ(status.st_gid, sharer.inThePetsGroup ? Shared : RescuersOwn);
+  EXPECT_EQ(status.st_mode & 07777, sharer.keptMode);
+  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  if (sharer.inThePetsGroup) {
+    // The owner, a member of the group, still reads and writes the pet.
+    const int opened = as(Owner, Shared, true, [&] {
+      const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      if (descriptor < 0) ::_exit(2);
+      ::close(descriptor);
+    });
+    ASSERT_TRUE(WIFEXITED(opened));
+    EXPECT_EQ(WEXITSTATUS(opened), 0) << "2: the owner cannot open the pet";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rescuers, SharedPet,
+                         testing::Values(Sharer{"GroupMember", true, 0660, 0660},
+                                         Sharer{"Outsider", false, 0676, 0666}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
