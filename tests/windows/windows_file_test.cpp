@@ -179,16 +179,11 @@ TEST_P(WindowsErrorTexts, AreEnglishWithoutTrailingPunctuation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, WindowsErrorTexts,
-    testing::Values(
-        ErrorTextCase{ERROR_FILE_NOT_FOUND, "No such file or directory"},
-        ErrorTextCase{ERROR_ACCESS_DENIED, "Access is denied"},
-        ErrorTextCase{ERROR_DISK_FULL, "There is not enough space on the disk"},
-        ErrorTextCase{ERROR_SHARING_VIOLATION,
-                      "The pet file is in use by another program (is the game still running?); "
-                      "close the game and try again"},
-        ErrorTextCase{ERROR_LOCK_VIOLATION,
-                      "The pet file is in use by another program (is the game still running?); "
-                      "close the game and try again"}));
+    testing::Values(ErrorTextCase{ERROR_FILE_NOT_FOUND, "No such file or directory"},
+                    ErrorTextCase{ERROR_ACCESS_DENIED, "Access is denied"},
+                    ErrorTextCase{ERROR_DISK_FULL, "There is not enough space on the disk"},
+                    ErrorTextCase{ERROR_SHARING_VIOLATION, "The file is in use by another program"},
+                    ErrorTextCase{ERROR_LOCK_VIOLATION, "The file is in use by another program"}));
 
 TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBreak) {
   const std::string text =
