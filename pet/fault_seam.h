@@ -10,6 +10,7 @@ namespace pet {
 enum class SaveStep {
   CheckFolder,
   CreateTemporary,
+  ClearLeftover,  // a look at the temporary's name, removing an abandoned one
   CopyOwner,
   CopyMode,
   WriteBlock,
@@ -18,6 +19,7 @@ enum class SaveStep {
   Rename,
   Close,
   SyncFolder,
+  RemoveTemporary,  // after a failure, or when there is nothing left to do
 };
 
 // Fault tests install a hook that sees every step before it runs and returns

@@ -77,7 +77,8 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target) {
 
 system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath) {
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
-  if (const std::error_code error = system::ClearAbandoned(name, found)) {
+  if (const std::error_code error = RunSaveStep(
+          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found); })) {
     throw IoFailure(error, displayPath,
                     "remove " + name + ", an unfinished copy left by an interrupted save");
   }

@@ -82,7 +82,7 @@ Match ContentAt(const std::string& path, const std::string& target, const system
 
 void RememberLoadedFile(const std::string& path, const std::string& target,
                         const system::FileStatus& status) {
-  LastLoad = {true, Tidied(path), target, status};
+  LastLoad = {true, ComparablePath(path), target, status};
   LoadedBytes.Size = PetImage.Size;
   std::memcpy(LoadedBytes.Data, PetImage.Data, static_cast<std::size_t>(PetImage.Size));
 }
@@ -91,7 +91,7 @@ void ForgetLoadedFile() { LastLoad.Known = false; }
 
 SaveTarget TargetOfSave(const std::string& path) {
   SaveTarget save;
-  if (LastLoad.Known && LastLoad.Key == Tidied(path)) {
+  if (LastLoad.Known && LastLoad.Key == ComparablePath(path)) {
     save.Loaded = true;
     save.Kept = LastLoad.Status.Kept;
     save.Target = LastLoad.Target;

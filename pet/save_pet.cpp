@@ -75,7 +75,21 @@ class TemporaryFile {
     // Forgotten with the file, so that a signal never removes a name that a
     // later save, here or in another run, has made anew.
     system::InterruptsHeld held;
-    const std::error_code error = system::RemoveTemporary(PetFile.Release(), name_);
+    const system::NativeFile file = PetFile.Release();
+    bool closed = false;
+    std::error_code error = RunSaveStep(SaveStep::RemoveTemporary, [&] {
+      closed = true;
+      return system::RemoveTemporary(file, name_);
+    });
+    if (!closed) system::Close(file);
+    if (error) {
+      // Once more, closed now (a full disk may refuse to remove an open
+      // file); the look locks it again first, so that a temporary another
+      // run made meanwhile stays.
+      system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+      error = RunSaveStep(SaveStep::ClearLeftover,
+                          [&] { return system::ClearAbandoned(name_, found); });
+    }
     system::ForgetTemporaryFile();
     return error;
   }

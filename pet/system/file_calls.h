@@ -164,9 +164,8 @@ enum class AtTemporaryName {
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found);
 
 // Removes the temporary at path while it is still held, then closes it, so
-// that no other run can take it over in between; when the removal fails it
-// is tried once more after closing (a full disk may refuse to remove an
-// open file). Returns the removal's failure; a name already gone is none.
+// that no other run can take it over in between. Returns the removal's
+// failure; a name already gone is none.
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
 
 // Puts the temporary at temporaryPath (its bytes flushed to disk, still open

@@ -238,13 +238,10 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) 
 }
 
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {
-  const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  std::error_code result;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) result = LastError();
   if (file != NoFile) ::close(static_cast<int>(file));
-  if (removed) return {};
-  // Once more, closed now: that one look locks the file again before it
-  // removes it, so a temporary another run made meanwhile stays.
-  AtTemporaryName found = AtTemporaryName::Nothing;
-  return ClearAbandoned(path, found);
+  return result;
 }
 
 std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPath,

@@ -307,14 +307,15 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   // Marked for removal through the handle that holds it, so that no other
   // run can take it over in between.
   FILE_DISPOSITION_INFO disposition{TRUE};
-  const bool marked =
-      file != NoFile && ::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo,
-                                                     &disposition, sizeof disposition);
+  std::error_code result;
+  if (file == NoFile || !::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo,
+                                                      &disposition, sizeof disposition)) {
+    if (!::DeleteFileW(ToWide(path).c_str()) && !IsNotFound(::GetLastError())) {
+      result = LastError();
+    }
+  }
   if (file != NoFile) ::CloseHandle(AsHandle(file));
-  if (marked) return {};
-  // Once more, closed now, only while no other run holds the name.
-  AtTemporaryName found = AtTemporaryName::Nothing;
-  return ClearAbandoned(path, found);
+  return result;
 }
 
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
