@@ -19,7 +19,7 @@ PetFileError IoFailure(std::error_code code, std::string_view path, std::string_
   description += std::to_string(code.value());
   description += ")";
   if (system::IsFileInUse(code)) {
-    description += "; is the game still running? Close the game and try again";
+    description += "; the game may still be running: close the game and try again";
   }
   return PetFileError(code, description);
 }
