@@ -59,7 +59,8 @@ enum class FileKind {
 
 // What the new file of a save takes over from the pet file it replaces.
 // POSIX: the permission bits and, when the program may set them, owner and
-// group. Windows keeps these through its replace and may leave them 0.
+// group. Windows keeps its attributes and access list through its replace
+// and leaves these 0.
 struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
