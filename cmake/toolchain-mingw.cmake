@@ -15,8 +15,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Each program runs on its own, needing only the system's DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Each program runs on its own, needing only the system's DLLs. Its header
+# names Windows 7 as the oldest system, which the imported functions (some of
+# Vista's, none newer) allow: older Windows refuses it as not a valid program
+# instead of failing on a missing entry point.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ \
+-Wl,--major-subsystem-version,6,--minor-subsystem-version,1 \
+-Wl,--major-os-version,6,--minor-os-version,1")
 # Windows 7 as the oldest target, Unicode Windows API calls throughout.
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -DUNICODE -D_UNICODE")
 set(CMAKE_RC_FLAGS_INIT "-DUNICODE -D_UNICODE")

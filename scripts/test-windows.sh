@@ -3,8 +3,10 @@
 # - 64-bit build: the whole suite through CTest with Wine as the emulator;
 # - both builds: pellorin-cli.exe rescuing and refusing pet files, and the
 #   window on a virtual X server (Xvfb with openbox), driven with xdotool as
-#   a person would: a rescue through the real file dialog, the error box of
-#   a missing file, the button working again;
+#   a person would: Return and keypad Enter on the focused button, a rescue
+#   through the real file dialog, the error box of a missing file, the
+#   button working again under the mouse;
+# - both builds' headers (Windows 7 as the oldest) and manifests;
 # - the players' zip of the 32-bit build.
 # The Wine prefixes are made here in a temporary folder, offline and without
 # prompts. A machine that cannot run the programs fails the run, saying so.
@@ -174,10 +176,16 @@ gone() {
   fail "window $id did not close"
 }
 
-# choose PID NAME: clicks "Get runaway back" and types NAME into the dialog.
+# choose PID NAME [KEY]: clicks "Get runaway back", or presses KEY on the
+# window, whose focused control it is, and types NAME into the dialog.
 choose() {
-  local pid=$1 name=$2 dialog
-  xdotool mousemove --window "$form" 68 36 click 1
+  local pid=$1 name=$2 key=${3:-} dialog
+  if [[ -n $key ]]; then
+    xdotool windowactivate --sync "$form" 2>/dev/null || true
+    xdotool key "$key"
+  else
+    xdotool mousemove --window "$form" 68 36 click 1
+  fi
   dialog=$(window_id "$pid" '^Open$' 100)
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   xdotool type --delay 40 "$name"
@@ -218,18 +226,19 @@ window_check() {
   ! xprop -id "$application" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "$bits-bit: the application's window has no taskbar entry"
 
-  choose "$pid" Whiskers.pet
+  # Return on the button, which has the focus from the start.
+  choose "$pid" Whiskers.pet Return
   wait_for_bytes "$folder/Whiskers.pet" "$expected"
-  echo "$bits-bit: a rescue through the file dialog wrote the expected bytes"
+  echo "$bits-bit: Return on the button and a rescue through the file dialog wrote the expected bytes"
 
-  choose "$pid" Missing.pet
+  choose "$pid" Missing.pet KP_Enter
   local box
   box=$(window_id "$pid" "^Brelwick's Tirnvale\$" 50)
   [[ ! -e $folder/Missing.pet ]] || fail "$bits-bit: a missing pet was created"
   xdotool windowactivate --sync "$box" 2>/dev/null || true
   xdotool key Return
   gone "$box"
-  echo "$bits-bit: a missing file showed the error box titled \"Brelwick's Tirnvale\""
+  echo "$bits-bit: keypad Enter, then a missing file showed the error box titled \"Brelwick's Tirnvale\""
 
   choose "$pid" Second.pet
   wait_for_bytes "$folder/Second.pet" "$expected"
@@ -279,6 +288,29 @@ for exe in "$win32"/front/win32/Pellorin.exe "$win32"/cli/pellorin-cli.exe \
   done
 done
 echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: system DLLs only"
+
+say "The programs name Windows 7 as the oldest and are long-path aware"
+# Functions of Windows 8 and later that run-time libraries are known to
+# pull in; importing one would make the header's Windows 7 untrue.
+newer=" GetSystemTimePreciseAsFileTime CreateFile2 CopyFile2 GetCurrentThreadStackLimits SetThreadDescription GetOverlappedResultEx WaitOnAddress WakeByAddressSingle WakeByAddressAll CreateFileMappingFromApp GetPackageFamilyName "
+for exe in "$win32"/front/win32/Pellorin.exe "$win32"/cli/pellorin-cli.exe \
+  "$win64"/front/win32/Pellorin.exe "$win64"/cli/pellorin-cli.exe; do
+  header=$(x86_64-w64-mingw32-objdump -p "$exe")
+  for field in MajorSubsystemVersion:6 MinorSubsystemVersion:1 MajorOSystemVersion:6 \
+    MinorOSystemVersion:1; do
+    grep -qP "^${field%:*}\t+${field#*:}\$" <<<"$header" ||
+      fail "$exe: the header's ${field%:*} is not ${field#*:}"
+  done
+  for function in $(awk '/DLL Name:/ { dll = 1; next } dll && NF >= 3 && /^\t[0-9a-f]+\t/ { print $NF }' <<<"$header"); do
+    [[ $newer != *" $function "* ]] || fail "$exe imports $function, newer than Windows 7"
+  done
+  for setting in '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+    '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' \
+    '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'; do
+    grep -qaF "$setting" "$exe" || fail "$exe: the manifest lacks $setting"
+  done
+done
+echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: subsystem 6.1, long-path aware manifests"
 
 say "The players' zip"
 zip=$(ls "$win32"/Pellorin-*-win32.zip)

@@ -3,11 +3,13 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <vector>
 
 #include "front/app_title.h"
 #include "front/rescue_command.h"
 #include "front/welcome_lines.h"
 #include "front/win32/error_box.h"
+#include "front/win32/form_font.h"
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/window_class.h"
@@ -26,11 +28,17 @@ constexpr int ClientHeight = 315;
 constexpr int Left = 279;
 constexpr int Top = 159;
 
-std::wstring WelcomeText() {
+std::vector<std::wstring> WelcomeLines() {
+  std::vector<std::wstring> lines;
+  for (const char* line : front::WelcomeLineTexts) lines.push_back(pet::ToWide(line));
+  return lines;
+}
+
+std::wstring WelcomeText(const std::vector<std::wstring>& lines) {
   std::wstring text;
-  for (std::size_t line = 0; line < front::WelcomeLineTexts.size(); ++line) {
+  for (std::size_t line = 0; line < lines.size(); ++line) {
     if (line > 0) text += L"\r\n";
-    text += pet::ToWide(front::WelcomeLineTexts[line]);
+    text += lines[line];
   }
   return text;
 }
@@ -60,6 +68,22 @@ LRESULT CALLBACK MemoKeys(HWND control, UINT message, WPARAM wParam, LPARAM lPar
   return result;
 }
 
+// A push button that has the focus is the default one, as the dialog manager
+// makes it when Tab brings the focus there: Return and keypad Enter click
+// it. Focus given directly (at start, after the command, on activation)
+// would otherwise leave it an ordinary button, and the dialog manager would
+// turn Return into IDOK, which no control carries.
+LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR) {
+  const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
+  if (message == WM_SETFOCUS) {
+    ::SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  } else if (message == WM_KILLFOCUS) {
+    ::SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+  return result;
+}
+
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
@@ -79,19 +103,15 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
                              FormStyle, scale(Left), scale(Top), frame.right - frame.left,
                              frame.bottom - frame.top, application, nullptr, instance, this);
 
-  // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch.
-  font_ = ::CreateFontW(-scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-  ::SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-
   // Created in tab order: the group box with its button, then the memo.
   GroupBox1 = AddControl(WC_BUTTONW, L"Pet file", BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 8, 8, 121,
                          49, 0, WS_EX_CONTROLPARENT);
   ::SetWindowSubclass(GroupBox1, ForwardToWindow, 0, 0);
   Button1 = AddControl(WC_BUTTONW, L"Get runaway back", BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, 8,
                        16, 105, 25, Button1Id);
-  Memo1 = AddControl(WC_EDITW, WelcomeText(),
+  ::SetWindowSubclass(Button1, DefaultWhileFocused, 0, 0);
+  const std::vector<std::wstring> welcome = WelcomeLines();
+  Memo1 = AddControl(WC_EDITW, WelcomeText(welcome),
                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, Handle,
                      8, 72, 217, 201, Memo1Id, WS_EX_CLIENTEDGE);
   ::SetWindowSubclass(Memo1, MemoKeys, 0, 0);
@@ -99,6 +119,12 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
                       280, 143, 13);
   Label2 = AddControl(WC_STATICW, pet::ToWide(front::AcknowledgementLine), SS_LEFT | SS_NOPREFIX,
                       Handle, 8, 296, 217, 13);
+  // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch, or a face in
+  // which each welcome line fits the memo.
+  font_ = win32::CreateFormFont(Memo1, scale(11), welcome);
+  for (HWND window : {Handle, GroupBox1, Button1, Memo1, Label1, Label2}) {
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
   OpenDialog1.SetOwner(Handle);
   focus_ = Button1;
 }
@@ -116,7 +142,6 @@ HWND TForm1::AddControl(const wchar_t* className, const std::wstring& text, DWOR
       ::CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
                         scale(left), scale(top), scale(width), scale(height), parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   return control;
 }
 

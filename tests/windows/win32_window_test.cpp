@@ -13,11 +13,15 @@
 
 #include "front/app_title.h"
 #include "front/rescue_command.h"
+#include "front/welcome_lines.h"
 #include "front/win32/application.h"
+#include "front/win32/form_font.h"
+#include "front/win32/message_loop.h"
 #include "front/win32/resource_ids.h"
 #include "front/win32/tform1.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "pet/system/windows/wide_text.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
 
@@ -70,12 +74,14 @@ class ScriptedChooser : public front::FileChooser {
  public:
   void SetInitialDir(const std::string& folder) override { initialDir = folder; }
   bool Execute() override {
+    ++asked;
     buttonEnabledMeanwhile = ::IsWindowEnabled(Form1->Button1) != FALSE;
     return !chosen.empty();
   }
   std::string FileName() const override { return chosen; }
   std::string initialDir;
   std::string chosen;
+  int asked = 0;
   bool buttonEnabledMeanwhile = true;
 };
 
@@ -159,15 +165,50 @@ TEST_F(Win32Window, PlacesItsControlsWithTheirTextsAndFont) {
   EXPECT_FALSE(TextOf(form_->Label1).empty());
   EXPECT_FALSE(TextOf(form_->Label2).empty());
 
+  const auto formFont = reinterpret_cast<HFONT>(::SendMessageW(form_->Memo1, WM_GETFONT, 0, 0));
   for (HWND control :
        {form_->GroupBox1, form_->Button1, form_->Memo1, form_->Label1, form_->Label2}) {
-    LOGFONTW font{};
-    const auto handle = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-    ASSERT_EQ(::GetObjectW(handle, sizeof font, &font), static_cast<int>(sizeof font));
-    EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
-    EXPECT_EQ(font.lfHeight, -11);  // 8 points at 96 dots per inch
-    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), formFont);
   }
+  LOGFONTW font{};
+  ASSERT_EQ(::GetObjectW(formFont, sizeof font, &font), static_cast<int>(sizeof font));
+  EXPECT_EQ(font.lfHeight, -11);  // 8 points at 96 dots per inch
+  EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+  // "MS Sans Serif", unless what the system draws for it wraps the welcome.
+  if (std::wstring(font.lfFaceName) != L"MS Sans Serif") {
+    const HFONT requested = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                          DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
+    ::SendMessageW(form_->Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(requested), FALSE);
+    EXPECT_GT(::SendMessageW(form_->Memo1, EM_GETLINECOUNT, 0, 0), 19)
+        << "the window left \"MS Sans Serif\" for " << pet::ToUtf8(font.lfFaceName)
+        << " though the welcome fits in it";
+    ::SendMessageW(form_->Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), FALSE);
+    ::DeleteObject(requested);
+  }
+}
+
+// Each welcome line stays one line in the memo, whatever face the system
+// puts in place of the one asked for.
+TEST_F(Win32Window, EachWelcomeLineFitsTheMemoOnOneLine) {
+  EXPECT_EQ(::SendMessageW(form_->Memo1, EM_GETLINECOUNT, 0, 0), 19);
+  for (int line = 0; line < 19; ++line) {
+    wchar_t text[128] = {};
+    *reinterpret_cast<WORD*>(text) = 127;
+    text[::SendMessageW(form_->Memo1, EM_GETLINE, line, reinterpret_cast<LPARAM>(text))] = L'\0';
+    EXPECT_EQ(pet::ToUtf8(text), front::WelcomeLineTexts[line]) << "line " << line;
+  }
+}
+
+// Lines that fit whatever the system draws keep the face asked for, even
+// where the system draws another one.
+TEST_F(Win32Window, ShortLinesKeepTheRequestedFace) {
+  const HFONT font = win32::CreateFormFont(form_->Memo1, 11, {L"Welcome", L"back."});
+  LOGFONTW chosen{};
+  ASSERT_EQ(::GetObjectW(font, sizeof chosen, &chosen), static_cast<int>(sizeof chosen));
+  EXPECT_STREQ(chosen.lfFaceName, L"MS Sans Serif");
+  ::SendMessageW(form_->Memo1, WM_SETFONT, ::SendMessageW(form_->Button1, WM_GETFONT, 0, 0), FALSE);
+  ::DeleteObject(font);
 }
 
 TEST_F(Win32Window, MemoIsReadOnlyWithAVerticalScrollBarWordWrapAndTheWelcome) {
@@ -200,6 +241,27 @@ TEST_F(Win32Window, TabMovesFromTheButtonToTheMemoAndBack) {
   const LRESULT wanted =
       ::SendMessageW(form_->Memo1, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
   EXPECT_FALSE(wanted & (DLGC_WANTTAB | DLGC_WANTALLKEYS));
+}
+
+// Return and keypad Enter reach the button through the dialog manager, as
+// the message loop hands them over, from the start and after a command.
+TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
+  const struct {
+    const char* key;
+    LPARAM lParam;
+  } keys[] = {{"Return", 0x001C0001}, {"keypad Enter", 0x011C0001}};
+  int clicks = 0;
+  for (const auto& key : keys) {
+    ASSERT_EQ(::GetFocus(), form_->Button1) << key.key;
+    ::PostMessageW(form_->Button1, WM_KEYDOWN, VK_RETURN, key.lParam);
+    win32::ProcessMessages(form_->Handle);
+    EXPECT_EQ(chooser_.asked, ++clicks) << key.key << " did not click the button";
+  }
+  // On the memo, Return clicks nothing.
+  ::SetFocus(form_->Memo1);
+  ::PostMessageW(form_->Memo1, WM_KEYDOWN, VK_RETURN, keys[0].lParam);
+  win32::ProcessMessages(form_->Handle);
+  EXPECT_EQ(chooser_.asked, clicks);
 }
 
 TEST_F(Win32Window, TheButtonRescuesThePetIntoTheMemoAndIsDisabledMeanwhile) {
