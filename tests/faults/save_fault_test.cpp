@@ -144,6 +144,21 @@ TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
+// pellorin-cli tells the same and ends with status 1.
+TEST(SaveFault, AFailedFolderFlushEndsTheCommandLineRunWithStatusOne) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
+  const CliRun run = RunCli({"rescue", path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pellorin-cli: " + path +
+                         ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
+                         " (error 5); the rescued pet is in place, but the disk reported an "
+                         "error, so the rescue may not survive a crash\n");
+  EXPECT_EQ(ReadFile(path), NewPet());
+}
+
 // The save of a loaded and rescued pet in a child that receives signal just
 // before step number stopAt (counting every step from 0). Returns the
 // child's wait status.
