@@ -277,9 +277,9 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
   // Created new, hidden, and shared for nothing but its own removal and
   // rename, which is how another run tells it is held; open to take the
   // pet's access list.
-  const HANDLE handle = ::CreateFileW(
-      ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_DELETE,
-      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+                    FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
