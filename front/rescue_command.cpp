@@ -18,7 +18,11 @@ void GetPetBack(RescueServices& services) {
                services.WriteBack ? pet::LoadFor::Rewriting : pet::LoadFor::Reading);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
-  if (!pet::RedistributeNeglect()) return;
+  if (!pet::RedistributeNeglect()) {
+    // Nothing to write, but a copy a killed save left is still cleared.
+    if (services.WriteBack) pet::ClearAbandonedTemporary(services.Chooser.FileName());
+    return;
+  }
   services.Report.Append("new info");
   pet::ShowStats(services.Report);
   if (services.FlushMessages) services.FlushMessages();

@@ -5,9 +5,12 @@
 namespace pet {
 
 // The system calls of a save that can fail or be cut short, in the order
-// they run.
+// they run. CheckFolder runs at a load for a rescue (and at the save of a
+// file not loaded), before anything is written.
 enum class SaveStep {
+  CheckFolder,
   CreateTemporary,
+  ClearLeftover,  // a look at the temporary's name, removing an abandoned one
   WriteBlock,
   // Run only where the new file does not have that piece already.
   CopyOwner,
@@ -20,6 +23,7 @@ enum class SaveStep {
   Rename,
   Close,
   SyncFolder,
+  RemoveTemporary,  // after a failure, or when there is nothing left to do
 };
 
 // Fault tests install a hook that sees every step before it runs and returns
@@ -29,10 +33,10 @@ enum class SaveStep {
 using SaveFaultHook = int (*)(SaveStep step);
 inline SaveFaultHook InstalledSaveFaultHook = nullptr;
 
-// Runs call(), a system call of pet/system/file_system.h that returns an
-// error code, unless the hook injects a failure.
+// Runs call(), the system call of pet/system/file_calls.h behind step, which
+// returns an error code, unless the hook injects a failure instead.
 template <typename Call>
-std::error_code RunStep(SaveStep step, Call call) {
+std::error_code RunSaveStep(SaveStep step, Call call) {
   if (InstalledSaveFaultHook != nullptr) {
     if (const int error = InstalledSaveFaultHook(step); error != 0) {
       return {error, std::generic_category()};

@@ -3,6 +3,7 @@
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
 #include "pet/pet_error.h"
+#include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
 
 namespace pet {
@@ -12,8 +13,9 @@ namespace {
 using system::FileKind;
 using system::FileStatus;
 
-// The refusals of what the path names, whatever the access.
-FileStatus Examined(const std::string& path) {
+// The status of the pet file at path, with the refusals of what the path
+// names, whatever the access.
+FileStatus StatusOfPetFile(const std::string& path) {
   FileStatus status;
   if (const std::error_code error = system::Examine(path, status)) {
     throw IoFailure(error, path, "open the pet file");
@@ -41,7 +43,7 @@ void RefuseMarkedReadOnly(const std::string& path) {
 }
 
 FileStatus ExamineForWriting(const std::string& path, std::string& target) {
-  const FileStatus status = Examined(path);
+  const FileStatus status = StatusOfPetFile(path);
   // Root could write to any file, but a file its owner may not write is one
   // the user marked read-only, and the rescue must not go behind their back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
@@ -52,12 +54,36 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target) {
       throw IoFailure(error, path, "follow the link to the pet file");
     }
   }
-  if (!system::FolderAllowsWriting(FolderOf(target))) {
+  const std::error_code error = RunSaveStep(SaveStep::CheckFolder, [&] {
+    return system::CheckFolderAllowsReplacing(FolderOf(target), status);
+  });
+  if (error == std::errc::read_only_file_system) {
+    throw Refusal(std::errc::read_only_file_system, path,
+                  "the pet file is on a read-only disk or file system, so it cannot be "
+                  "replaced; make the disk writable and try again");
+  }
+  if (error == std::errc::operation_not_permitted) {
+    throw Refusal(std::errc::operation_not_permitted, path,
+                  "the pet file belongs to another user, and its folder lets only a file's "
+                  "owner replace it, so the pet file cannot be replaced; rescue it as its "
+                  "owner");
+  }
+  if (error) {
     throw Refusal(std::errc::permission_denied, path,
                   "the pet file's folder does not allow writing, so the pet file cannot be "
                   "replaced; allow writing to the folder and try again");
   }
   return status;
+}
+
+system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath) {
+  system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+  if (const std::error_code error = RunSaveStep(
+          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found); })) {
+    throw IoFailure(error, displayPath,
+                    "remove " + name + ", an unfinished copy left by an interrupted save");
+  }
+  return found;
 }
 
 FileHandle::~FileHandle() { Abandon(); }
@@ -71,7 +97,7 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   displayPath_ = path;
   target_.clear();
   const FileStatus examined =
-      access == Access::ReadWrite ? ExamineForWriting(path, target_) : Examined(path);
+      access == Access::ReadWrite ? ExamineForWriting(path, target_) : StatusOfPetFile(path);
   Check(system::OpenFile(path, access, file_, opened_), "open the pet file");
   opened_.IsLink = examined.IsLink;
   // Something else took the file's place between the look and the open.
@@ -83,16 +109,32 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   return opened_;
 }
 
+// The policy for the temporary's name, for both platforms: create the
+// temporary; when something is in the way, clear it if it is a temporary
+// abandoned by a killed save, and create again. Another run racing for the
+// same name can cost a round or two; a temporary that a running save holds,
+// or anything that is no file, ends the save with the reason.
 void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath) {
   Abandon();
   displayPath_ = displayPath;
-  const std::error_code error =
-      RunStep(SaveStep::CreateTemporary, [&] { return system::CreateTemporary(name, file_); });
-  if (error == std::errc::device_or_resource_busy) {
-    throw Refusal(std::errc::device_or_resource_busy, displayPath,
-                  "another Pellorin is saving this pet right now; let it finish, then try again");
+  for (int round = 0; round < 4; ++round) {
+    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary,
+                                              [&] { return system::CreateTemporary(name, file_); });
+    if (!error) return;
+    if (error != std::errc::file_exists) {
+      Check(error, "create a temporary file in the pet file's folder");
+    }
+    const system::AtTemporaryName found = ClearLeftover(name, displayPath);
+    if (found == system::AtTemporaryName::NoFile) {
+      throw Refusal(std::errc::file_exists, displayPath,
+                    "cannot be saved, because " + name +
+                        " is in the way: a folder, pipe, link or other thing that no save left "
+                        "there; move it away, then try again");
+    }
+    if (found == system::AtTemporaryName::HeldBySave) break;
   }
-  Check(error, "create a temporary file in the pet file's folder");
+  throw Refusal(std::errc::device_or_resource_busy, displayPath,
+                "another Pellorin is saving this pet right now; let it finish, then try again");
 }
 
 std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
@@ -102,17 +144,24 @@ std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
 }
 
 void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
-  std::int32_t done = 0;
-  Check(RunStep(SaveStep::WriteBlock, [&] { return system::Write(file_, buffer, count, done); }),
-        "write the pet file");
-  if (done != count) {
-    throw IoFailure(std::make_error_code(std::errc::no_space_on_device), displayPath_,
-                    "write the whole pet file");
+  // A short write is no failure yet: the next write of the rest either
+  // takes it or fails with the system's reason (a full disk, a device error).
+  while (count > 0) {
+    std::int32_t done = 0;
+    Check(RunSaveStep(SaveStep::WriteBlock,
+                      [&] { return system::Write(file_, buffer, count, done); }),
+          "write the pet file");
+    if (done <= 0) {
+      throw IoFailure(std::make_error_code(std::errc::io_error), displayPath_,
+                      "write the whole pet file (the system took no more of it)");
+    }
+    buffer += done;
+    count -= done;
   }
 }
 
 void FileHandle::CopyPermissions(const std::string& source, const system::Permissions& kept) {
-  // The steps run their setting calls through RunStep themselves.
+  // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
   Check(system::ReadMetadata(source, kept, pet), "read the pet file's permissions");
   system::CopyOutcome outcome;
@@ -124,7 +173,7 @@ void FileHandle::CopyPermissions(const std::string& source, const system::Permis
 }
 
 void FileHandle::SyncToDisk() {
-  Check(RunStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); }),
+  Check(RunSaveStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); }),
         "flush the pet file to disk");
 }
 

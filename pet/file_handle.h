@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "pet/system/file_system.h"
+#include "pet/system/file_calls.h"
 
 namespace pet {
 
 using system::Access;
 
 // The pet file as the load and the save see it: the system calls of
-// pet/system/file_system.h with their refusals and messages. Every call is
+// pet/system/file_calls.h with their refusals and messages. Every call is
 // checked, and a failure throws PetFileError naming the pet file the user
 // chose (the display path), never a temporary.
 class FileHandle {
@@ -31,12 +31,15 @@ class FileHandle {
   // it is no link, empty when the link was not resolved (read-only opens).
   const std::string& Target() const { return target_; }
 
-  // Creates the held temporary of a save at name (see CreateTemporary).
+  // Creates the held temporary of a save at name, clearing an abandoned one
+  // out of the way; refuses when a running save holds it or when something
+  // that is no file is at name.
   void CreateTemporary(const std::string& name, const std::string& displayPath);
 
   // One read of up to count bytes; 0 at the end of the file.
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
-  // Writes all count bytes; a short write is a failure (the disk is full).
+  // Writes all count bytes; after a short write the rest is written again,
+  // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
   // Gives the file what it takes over from the pet file at source (see
   // pet/system/file_metadata.h), kept as the load saw it.
@@ -63,8 +66,16 @@ class FileHandle {
 
 // The checks of a pet file that is to be replaced, by the load of a rescue
 // and by a save of a file not loaded: examines path and returns its status,
-// with target set to the file the path finally names. Throws PetFileError.
+// with target set to the file the path finally names. Refuses a file marked
+// read-only and one the folder does not let this user replace (no write
+// permission, a read-only file system, a sticky folder and someone else's
+// file). Throws PetFileError.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target);
+
+// Looks once at the temporary's name of a pet (name) and removes a temporary
+// abandoned there by a killed save. Throws PetFileError naming the file when
+// it cannot be removed; displayPath is the pet file.
+system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath);
 
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 

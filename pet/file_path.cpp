@@ -25,7 +25,7 @@ std::string FolderOf(std::string_view path) {
 
 std::string_view FileNameOf(std::string_view path) { return path.substr(NameStart(path)); }
 
-std::string Tidied(std::string_view path) {
+std::string ComparablePath(std::string_view path) {
   std::string tidied;
   std::size_t start = 0;
   // A leading separator (or "//" of a network path) is kept as it is.

@@ -12,6 +12,6 @@ std::string_view FileNameOf(std::string_view path);
 
 // The path with "." parts and doubled separators dropped, so that
 // "Whiskers.pet" and "./Whiskers.pet" compare equal.
-std::string Tidied(std::string_view path);
+std::string ComparablePath(std::string_view path);
 
 }  // namespace pet

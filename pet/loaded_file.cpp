@@ -1,9 +1,13 @@
 #include "pet/loaded_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pet/fault_seam.h"
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/pet_error.h"
+#include "pet/pet_image.h"
 
 namespace pet {
 
@@ -16,31 +20,85 @@ struct LoadedFile {
   system::FileStatus Status;
 };
 
-LoadedFile Loaded;
+LoadedFile LastLoad;
+// The bytes the last load read (or the last save wrote), PetImage as it was
+// then; the rescue changes PetImage afterwards.
+Image LoadedBytes;
 
-bool SameContent(const system::FileStatus& now, const system::FileStatus& then) {
-  return now.Identity == then.Identity && now.Size == then.Size && now.Modified == then.Modified;
+constexpr char CheckAction[] = "check whether the pet file changed since it was opened";
+
+// What the bytes of the open file match, read block by block through Block.
+struct Match {
+  bool AsLoaded = true;
+  bool AsImage = true;
+};
+
+Match CompareContent(system::NativeFile file, const std::string& path, std::int64_t size) {
+  Match match;
+  std::int32_t position = 0;
+  while (position < size && (match.AsLoaded || match.AsImage)) {
+    std::int32_t done = 0;
+    const std::int32_t wanted =
+        static_cast<std::int32_t>(std::min<std::int64_t>(BlockSize, size - position));
+    if (const std::error_code error = system::Read(file, Block, wanted, done)) {
+      throw IoFailure(error, path, CheckAction);
+    }
+    // Cut short since it was examined: no longer the bytes of either.
+    if (done == 0) return {false, false};
+    const auto count = static_cast<std::size_t>(done);
+    match.AsLoaded = match.AsLoaded && std::memcmp(Block, LoadedBytes.Data + position, count) == 0;
+    match.AsImage = match.AsImage && std::memcmp(Block, PetImage.Data + position, count) == 0;
+    position += done;
+  }
+  return match;
+}
+
+// Whether the file at target, whose status is now, holds the bytes loaded
+// and those of PetImage. The size tells most changes without a read.
+Match ContentAt(const std::string& path, const std::string& target, const system::FileStatus& now) {
+  if (now.Size != LoadedBytes.Size && now.Size != PetImage.Size) return {false, false};
+  system::NativeFile file = system::NoFile;
+  system::FileStatus opened;
+  if (const std::error_code error = system::OpenFile(target, Access::ReadOnly, file, opened)) {
+    if (error == std::errc::no_such_file_or_directory) return {false, false};
+    throw IoFailure(error, path, CheckAction);
+  }
+  Match match{false, false};
+  try {
+    if (opened.Identity == now.Identity && opened.Size == now.Size) {
+      match = CompareContent(file, path, now.Size);
+      match.AsLoaded = match.AsLoaded && now.Size == LoadedBytes.Size;
+      match.AsImage = match.AsImage && now.Size == PetImage.Size;
+    }
+  } catch (...) {
+    system::Close(file);
+    throw;
+  }
+  system::Close(file);
+  return match;
 }
 
 }  // namespace
 
 void RememberLoadedFile(const std::string& path, const std::string& target,
                         const system::FileStatus& status) {
-  Loaded = {true, Tidied(path), target, status};
+  LastLoad = {true, ComparablePath(path), target, status};
+  LoadedBytes.Size = PetImage.Size;
+  std::memcpy(LoadedBytes.Data, PetImage.Data, static_cast<std::size_t>(PetImage.Size));
 }
 
-void ForgetLoadedFile() { Loaded.Known = false; }
+void ForgetLoadedFile() { LastLoad.Known = false; }
 
 SaveTarget TargetOfSave(const std::string& path) {
   SaveTarget save;
-  if (Loaded.Known && Loaded.Key == Tidied(path)) {
+  if (LastLoad.Known && LastLoad.Key == ComparablePath(path)) {
     save.Loaded = true;
-    save.Kept = Loaded.Status.Kept;
-    save.Target = Loaded.Target;
+    save.Kept = LastLoad.Status.Kept;
+    save.Target = LastLoad.Target;
     // A read-only load learnt only that the path is a link.
     if (save.Target.empty()) {
       save.Target = path;
-      if (Loaded.Status.IsLink) {
+      if (LastLoad.Status.IsLink) {
         if (const std::error_code error = system::ResolveLink(path, save.Target)) {
           throw IoFailure(error, path, "follow the link to the pet file");
         }
@@ -52,15 +110,19 @@ SaveTarget TargetOfSave(const std::string& path) {
   return save;
 }
 
-void CheckUnchangedSinceLoad(const std::string& path, const std::string& target) {
-  system::FileStatus now;
+PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& target,
+                                  system::FileStatus& now) {
   const std::error_code error =
-      RunStep(SaveStep::CheckUnchanged, [&] { return system::Examine(target, now); });
+      RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(target, now); });
   if (!error) {
     if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
-    if (SameContent(now, Loaded.Status)) return;
+    const Match match = ContentAt(path, target, now);
+    // The same file (a game that saves in place keeps it) with the same
+    // bytes, whatever its times say.
+    if (match.AsLoaded && now.Identity == LastLoad.Status.Identity) return PetOnDisk::AsLoaded;
+    if (match.AsImage) return PetOnDisk::AlreadySaved;
   } else if (error != std::errc::no_such_file_or_directory) {
-    throw IoFailure(error, path, "check whether the pet file changed since it was opened");
+    throw IoFailure(error, path, CheckAction);
   }
   // A file removed since the load counts as changed too: the save must not
   // bring back a pet that someone else deleted.

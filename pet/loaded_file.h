@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "pet/system/file_system.h"
+#include "pet/system/file_calls.h"
 
 namespace pet {
 
-// Remembers which file the last load read, where its links lead and its
-// status (identity, size, modification time, permissions), so that a save
-// over it needs no second look and can tell whether something else, such as
-// the game, wrote the file in the meantime.
+// Remembers which file the last load read, where its links lead, its status
+// (identity, size, permissions) and the bytes it held (PetImage as it was
+// then), so that a save over it needs no second look and can tell whether
+// something else, such as the game, wrote the file in the meantime. A save
+// remembers the file it wrote in the same way.
 void RememberLoadedFile(const std::string& path, const std::string& target,
                         const system::FileStatus& status);
 void ForgetLoadedFile();
@@ -25,8 +26,19 @@ struct SaveTarget {
 // with the refusals of a load for writing. Throws PetFileError.
 SaveTarget TargetOfSave(const std::string& path);
 
-// Throws PetFileError when the file now at target is no longer the one the
-// last load read: replaced, rewritten, removed or marked read-only since.
-void CheckUnchangedSinceLoad(const std::string& path, const std::string& target);
+// What the change check found at target.
+enum class PetOnDisk {
+  AsLoaded,      // the very file loaded, holding exactly the bytes loaded
+  AlreadySaved,  // holds exactly the bytes PetImage holds now: saved already
+};
+
+// Reads the file now at target and compares it, byte for byte, with what
+// the last load read; file times play no part. Throws PetFileError when it
+// is no longer the file loaded with the bytes loaded (replaced, rewritten,
+// removed or marked read-only since), unless it already holds exactly the
+// bytes of PetImage (another rescue of the same pet saved them). now is the
+// file's status.
+PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& target,
+                                  system::FileStatus& now);
 
 }  // namespace pet

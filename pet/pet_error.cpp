@@ -1,6 +1,6 @@
 #include "pet/pet_error.h"
 
-#include "pet/system/file_system.h"
+#include "pet/system/error_text.h"
 
 namespace pet {
 
@@ -20,6 +20,17 @@ PetFileError IoFailure(std::error_code code, std::string_view path, std::string_
   description += " (error ";
   description += std::to_string(code.value());
   description += ")";
+  if (system::IsFileInUse(code)) {
+    description += "; the game may still be running: close the game and try again";
+  }
+  return PetFileError(code, description);
+}
+
+PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action,
+                       std::string_view consequence) {
+  std::string description = IoFailure(code, path, action).what();
+  description += "; ";
+  description += consequence;
   return PetFileError(code, description);
 }
 

@@ -37,7 +37,17 @@ void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 // of them are on disk, so a failed save leaves the pet file exactly as it
 // was. Refuses to replace the file last loaded from path if it changed on
 // disk since (the game saved it), and the refusals of LoadPet for writing
-// for a file not loaded. Throws PetFileError.
+// for a file not loaded. When the pet file already holds exactly the bytes
+// of PetImage (another rescue of the same pet saved them meanwhile), the
+// save has nothing left to do and returns. A failed flush of the folder
+// after the replace is reported: the new pet is in place, but may not
+// survive a crash. Throws PetFileError.
 void SavePet(const std::string& path);
+
+// Removes the temporary a killed save of the pet at path left, if any and
+// if no running save holds it: one look at one name. For a rescue that has
+// nothing to write. Throws PetFileError naming a leftover that cannot be
+// removed.
+void ClearAbandonedTemporary(const std::string& path);
 
 }  // namespace pet

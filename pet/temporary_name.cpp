@@ -1,6 +1,7 @@
 #include "pet/temporary_name.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "pet/file_path.h"
 
@@ -13,14 +14,34 @@ constexpr std::string_view Marker = "~pellorin-save";
 // hold at least as many characters).
 constexpr std::size_t NameRoom = 255 - 1 - Marker.size();
 
+// A cut name ends in "~" and 16 hexadecimal digits of its full name's hash.
+constexpr std::size_t HashRoom = 1 + 16;
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Cut at a character's start, never inside a UTF-8 sequence.
-std::string_view Shortened(std::string_view name) {
-  if (name.size() <= NameRoom) return name;
-  std::size_t end = NameRoom;
+// FNV-1a: the same on every platform and in every run.
+std::uint64_t HashOf(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+// A name too long to keep whole is cut at a character's start, never inside
+// a UTF-8 sequence, and told apart from other names that begin alike by the
+// hash of the whole name.
+std::string Shortened(std::string_view name) {
+  if (name.size() <= NameRoom) return std::string(name);
+  std::size_t end = NameRoom - HashRoom;
   while (end > 0 && IsContinuationByte(name[end])) --end;
-  return name.substr(0, end);
+  std::string shortened(name.substr(0, end));
+  shortened += '~';
+  constexpr char Digits[] = "0123456789abcdef";
+  const std::uint64_t hash = HashOf(name);
+  for (int shift = 60; shift >= 0; shift -= 4) shortened += Digits[(hash >> shift) & 0xF];
+  return shortened;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ namespace pet {
 // person would give a file. It sits in the pet's own folder, so that the
 // final rename stays on one file system; the leading dot and the missing
 // ".pet" ending keep the game and the file dialog from offering it as a pet.
-// A very long NAME is cut so that the temporary's name still fits.
+// A very long NAME is cut so that the temporary's name still fits, and ends
+// in a hash of the whole NAME, so that two pets whose names begin alike
+// never share a temporary.
 std::string TemporaryNameFor(std::string_view target);
 
 // Whether fileName (a name without folder) is such a temporary of any pet.

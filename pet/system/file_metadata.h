@@ -6,7 +6,7 @@
 // pet/system/windows/file_metadata.cpp implement it; the conventions of
 // pet/system/file_system.h hold, with one exception: each Copy* step looks
 // first at what the new file already has and runs only the call that sets
-// it through RunStep (pet/fault_seam.h) itself, since that call is what a
+// it through RunSaveStep (pet/fault_seam.h) itself, since that call is what a
 // file system may refuse.
 //
 // The promise: the new file drops nothing the file system can keep, and

@@ -29,14 +29,22 @@ struct Change {
 
 void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 
-// Moves the file's modification time on by delta seconds, as a later save
-// would; a save in the same clock tick is not told apart from none.
-void Touch(const std::string& path, int delta) {
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  timespec times[2] = {status.st_atim, status.st_mtim};
-  times[1].tv_sec += delta;
+// Sets the file's access and modification times.
+void SetTimes(const std::string& path, const timespec (&times)[2]) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The game saves the pet in place, at the same length, and the file keeps
+// the time it had: what a file system with two-second or one-second times
+// (FAT, exFAT) shows of a save within the same tick.
+Bytes SaveInPlaceKeepingTheTime(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  const timespec times[2] = {status.st_atim, status.st_mtim};
+  const Bytes saved = MakePet(static_cast<std::size_t>(status.st_size), GameSaved);
+  WriteFile(path, saved);
+  SetTimes(path, times);
+  return saved;
 }
 
 const Change Changes[] = {
@@ -53,11 +61,16 @@ const Change Changes[] = {
        WriteFile(path, saved);
        return saved;
      }},
-    {"RewrittenInPlaceSameLength",
+    {"RewrittenInPlaceSameLengthAndTime", SaveInPlaceKeepingTheTime},
+    {"OneByteChangedInPlaceSameTime",
      [](const std::string& path) {
-       const Bytes saved = MakePet(5500, GameSaved);
+       struct stat status {};
+       EXPECT_EQ(::stat(path.c_str(), &status), 0);
+       const timespec times[2] = {status.st_atim, status.st_mtim};
+       Bytes saved = ReadFile(path);
+       saved[5499] ^= 1;
        WriteFile(path, saved);
-       Touch(path, 2);
+       SetTimes(path, times);
        return saved;
      }},
     {"Removed",
@@ -113,14 +126,18 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, MakePet(5500, Runaway));
   pet::LoadPet(path);
-  Touch(path, 2);
+  const Bytes gameFile = SaveInPlaceKeepingTheTime(path);
   pet::RedistributeNeglect();
   EXPECT_THROW(pet::SavePet(path), pet::PetFileError);
+  EXPECT_EQ(ReadFile(path), gameFile);
 
   pet::LoadPet(path);
-  pet::RedistributeNeglect();
+  ASSERT_TRUE(pet::RedistributeNeglect());
   pet::SavePet(path);
-  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  const Bytes saved = ReadFile(path);
+  EXPECT_EQ(saved, Bytes(pet::PetImage.Data, pet::PetImage.Data + 5500));
+  EXPECT_NE(saved, gameFile);
+  EXPECT_EQ(StatsOf(saved)[pet::Neglect], 0);
 }
 
 // The same file spelled another way is still the file that was loaded.
@@ -129,11 +146,11 @@ TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, MakePet(5500, Runaway));
   pet::LoadPet(path);
-  Touch(path, 2);
+  const Bytes gameFile = SaveInPlaceKeepingTheTime(path);
   pet::RedistributeNeglect();
   const std::string respelled = dir.Path().string() + "/.//Whiskers.pet";
   EXPECT_THROW(pet::SavePet(respelled), pet::PetFileError);
-  EXPECT_EQ(ReadFile(path), MakePet(5500, Runaway));
+  EXPECT_EQ(ReadFile(path), gameFile);
 }
 
 TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
@@ -146,6 +163,57 @@ TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   pet::PetImage.Data[4000] ^= 0xFF;
   pet::SavePet(path);
   EXPECT_EQ(ReadFile(path)[4000], static_cast<std::uint8_t>(pet::PetImage.Data[4000]));
+}
+
+}  // namespace
+
+namespace {
+
+// Times play no part: a file whose times moved but whose bytes did not is
+// the file loaded, and is replaced.
+TEST(ChangedOnDisk, TimesThatMovedAloneAreNoChange) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, MakePet(5500, Runaway));
+  pet::LoadPet(path);
+  const timespec later[2] = {{1'900'000'000, 0}, {1'900'000'000, 0}};
+  SetTimes(path, later);
+  pet::RedistributeNeglect();
+  pet::SavePet(path);
+  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+}
+
+// Two rescues of the same pet at once: the later one finds the pet already
+// holding exactly what it would write, so its work is done, and it neither
+// writes again nor blames the game.
+TEST(ChangedOnDisk, ThePetThatAnotherRescueSavedCountsAsSaved) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, MakePet(5500, Runaway));
+  pet::LoadPet(path);
+  pet::RedistributeNeglect();
+  const Bytes rescued = MakePet(5500, RunawayRescued);
+  bool saved = false;
+  {
+    StepHook hook([&](pet::SaveStep step) {
+      if (step == pet::SaveStep::WriteBlock && !saved) {
+        saved = true;
+        // The other rescue's new file, put in place by its rename.
+        WriteFile(path + ".other", rescued);
+        fs::rename(path + ".other", path);
+      }
+      return 0;
+    });
+    pet::SavePet(path);
+  }
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(ReadFile(path), rescued);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+
+  // What is on disk now is the file a further save replaces.
+  pet::PetImage.Data[4000] ^= 0xFF;
+  pet::SavePet(path);
+  EXPECT_EQ(ReadFile(path)[4000], pet::PetImage.Data[4000]);
 }
 
 }  // namespace

@@ -97,11 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"Rename", SaveStep::Rename, 1, EBUSY, "replace the pet file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The temporary is closed and the folder flushed after it replaced the pet
-// file with bytes already on disk: their failures are no failed save.
-class FailedStepAfterTheReplace : public testing::TestWithParam<SaveStep> {};
-
-TEST_P(FailedStepAfterTheReplace, IsNoFailure) {
+// The temporary is closed after it replaced the pet file with bytes already
+// on disk: its failure is no failed save.
+TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, OldPet);
@@ -110,7 +108,7 @@ TEST_P(FailedStepAfterTheReplace, IsNoFailure) {
   int failures = 0;
   {
     StepHook hook([&](SaveStep step) {
-      if (step != GetParam()) return 0;
+      if (step != SaveStep::Close) return 0;
       ++failures;
       return EIO;
     });
@@ -121,11 +119,45 @@ TEST_P(FailedStepAfterTheReplace, IsNoFailure) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FailedStepAfterTheReplace,
-                         testing::Values(SaveStep::Close, SaveStep::SyncFolder),
-                         [](const auto& info) {
-                           return info.param == SaveStep::Close ? "Close" : "SyncFolder";
-                         });
+// The folder's flush after the replace fails (a dying disk): the new pet is
+// in place, but the disk said it may not keep it, and the user is told.
+TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  pet::LoadPet(path);
+  pet::RedistributeNeglect();
+  {
+    StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
+    try {
+      pet::SavePet(path);
+      ADD_FAILURE() << "the failed flush was not reported";
+    } catch (const pet::PetFileError& failure) {
+      EXPECT_EQ(failure.code().value(), EIO);
+      EXPECT_EQ(std::string(failure.what()),
+                path + ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
+                    " (error 5); the rescued pet is in place, but the disk reported an error, "
+                    "so the rescue may not survive a crash");
+    }
+  }
+  EXPECT_EQ(ReadFile(path), NewPet());
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// pellorin-cli tells the same and ends with status 1.
+TEST(SaveFault, AFailedFolderFlushEndsTheCommandLineRunWithStatusOne) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
+  const CliRun run = RunCli({"rescue", path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pellorin-cli: " + path +
+                         ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
+                         " (error 5); the rescued pet is in place, but the disk reported an "
+                         "error, so the rescue may not survive a crash\n");
+  EXPECT_EQ(ReadFile(path), NewPet());
+}
 
 // The save of a loaded and rescued pet in a child that receives signal just
 // before step number stopAt (counting every step from 0). Returns the

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "front/qt/error_box.h"
 #include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"
+#include "pet/fault_seam.h"
 #include "pet/pet_error.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
@@ -187,6 +189,28 @@ TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_EQ(shownFolders_.size(), 2);
   EXPECT_EQ(MemoLines(), RescueReport);
+}
+
+// The disk fails the folder's flush after the rename: the rescued pet is in
+// place, and the window says that it may not survive a crash.
+TEST_F(WindowRescue, AFailedFolderFlushAfterTheRenameIsShown) {
+  const std::string pet = AdoptedPet(Runaway);
+  pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
+    return step == pet::SaveStep::SyncFolder ? EIO : 0;
+  };
+  ClickChoosing(pet);
+  pet::InstalledSaveFaultHook = nullptr;
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].text.contains(QString::fromStdString(pet)))
+      << errors_[0].text.toStdString();
+  EXPECT_TRUE(
+      errors_[0].text.contains("the rescued pet is in place, but the disk reported an "
+                               "error, so the rescue may not survive a crash"))
+      << errors_[0].text.toStdString();
+  EXPECT_EQ(MemoLines(), RescueReport);
+  EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
+  EXPECT_TRUE(button_->isEnabled());
 }
 
 TEST_F(WindowRescue, ReturnAndEnterOnTheFocusedButtonClickIt) {

@@ -229,6 +229,65 @@ TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
+// A game that saves in place at the same length within the same tick of a
+// FAT or exFAT drive's clock leaves the last-write time as it was: the bytes
+// still tell.
+TEST_F(WindowsFiles, RefusesToReplaceAPetRewrittenInPlaceAtItsOldTime) {
+  const std::string path = Pet("Whiskers.pet");
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  FILETIME written{};
+  {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ::GetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+  }
+  Bytes gameSave = ReadFile(path);
+  gameSave[100] ^= 0xFF;
+  WriteFile(path, gameSave);
+  {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ::SetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+  }
+  try {
+    pet::SavePet(path);
+    ADD_FAILURE() << "the save overwrote the game's save";
+  } catch (const std::system_error& error) {
+    EXPECT_NE(std::string(error.what()).find("changed on disk since it was opened"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(ReadFile(path), gameSave);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+TEST_F(WindowsFiles, NamesAFolderInTheTemporarysPlaceAndLeavesIt) {
+  const std::string path = Pet("Whiskers.pet");
+  const std::string temporary = dir_.File(".Whiskers.pet~pellorin-save");
+  fs::create_directory(temporary);
+  const CliRun run = Rescue(path);
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_NE(run.err.find(path + ": cannot be saved, because " + temporary + " is in the way"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_directory(temporary));
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+}
+
+TEST_F(WindowsFiles, ARescueWithNothingToWriteClearsAnAbandonedTemporary) {
+  const std::string path = Pet("Whiskers.pet");
+  ASSERT_EQ(Rescue(path).status, cli::ExitAllHandled);
+  const Bytes rescued = ReadFile(path);
+  WriteFile(dir_.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
+  const CliRun run = Rescue(path);
+  EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
+  EXPECT_EQ(ReadFile(path), rescued);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
 TEST_F(WindowsFiles, AFailedWriteRemovesTheTemporaryAndLeavesThePet) {
   const std::string path = Pet("Whiskers.pet");
   pet::LoadPet(path);
@@ -257,16 +316,11 @@ TEST_P(WindowsErrorTexts, AreEnglishWithoutTrailingPunctuation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, WindowsErrorTexts,
-    testing::Values(
-        ErrorTextCase{ERROR_FILE_NOT_FOUND, "No such file or directory"},
-        ErrorTextCase{ERROR_ACCESS_DENIED, "Access is denied"},
-        ErrorTextCase{ERROR_DISK_FULL, "There is not enough space on the disk"},
-        ErrorTextCase{ERROR_SHARING_VIOLATION,
-                      "The pet file is in use by another program (is the game still running?); "
-                      "close the game and try again"},
-        ErrorTextCase{ERROR_LOCK_VIOLATION,
-                      "The pet file is in use by another program (is the game still running?); "
-                      "close the game and try again"}));
+    testing::Values(ErrorTextCase{ERROR_FILE_NOT_FOUND, "No such file or directory"},
+                    ErrorTextCase{ERROR_ACCESS_DENIED, "Access is denied"},
+                    ErrorTextCase{ERROR_DISK_FULL, "There is not enough space on the disk"},
+                    ErrorTextCase{ERROR_SHARING_VIOLATION, "The file is in use by another program"},
+                    ErrorTextCase{ERROR_LOCK_VIOLATION, "The file is in use by another program"}));
 
 TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBreak) {
   const std::string text =

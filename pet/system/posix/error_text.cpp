@@ -1,7 +1,7 @@
 #include <locale.h>
 #include <string.h>
 
-#include "pet/system/file_system.h"
+#include "pet/system/error_text.h"
 
 namespace pet::system {
 
@@ -15,5 +15,8 @@ std::string ErrorText(const std::error_code& code) {
   }
   return code.message();
 }
+
+// POSIX files are shared; a lock of another program never fails a call.
+bool IsFileInUse(const std::error_code&) { return false; }
 
 }  // namespace pet::system

@@ -161,7 +161,7 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
 
 std::error_code RemoveInheritedAccessList(int descriptor) {
   if (!AttributeOf(descriptor, AccessListName)) return {};
-  return RunStep(SaveStep::CopyAccessList, [&] {
+  return RunSaveStep(SaveStep::CopyAccessList, [&] {
     return Checked([&] { return ::fremovexattr(descriptor, AccessListName); });
   });
 }
@@ -240,7 +240,7 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
   outcome.OwnerKept = root || !ownerDiffers;
   if (!groupDiffers && !root) return {};
   const uid_t owner = root ? pet.Kept.Owner : static_cast<uid_t>(-1);
-  const std::error_code error = RunStep(SaveStep::CopyOwner, [&] {
+  const std::error_code error = RunSaveStep(SaveStep::CopyOwner, [&] {
     return Checked([&] { return ::fchown(Descriptor(file), owner, pet.Kept.Group); });
   });
   if (!error) return {};
@@ -259,7 +259,7 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
     const std::string& name = attribute.first;
     const std::string& value = attribute.second;
     if (AttributeOf(Descriptor(file), name.c_str()) == value) continue;
-    const std::error_code error = RunStep(SaveStep::CopyAttributes, [&] {
+    const std::error_code error = RunSaveStep(SaveStep::CopyAttributes, [&] {
       return Checked([&] {
         return ::fsetxattr(Descriptor(file), name.c_str(), value.data(), value.size(), 0);
       });
@@ -278,7 +278,7 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   if (ClassesOf(pet.AccessList)) {
     const std::string list = outcome.GroupKept ? pet.AccessList : WithGroupAsOthers(pet.AccessList);
     if (AttributeOf(descriptor, AccessListName) == list) return {};
-    error = RunStep(SaveStep::CopyAccessList, [&] {
+    error = RunSaveStep(SaveStep::CopyAccessList, [&] {
       return Checked(
           [&] { return ::fsetxattr(descriptor, AccessListName, list.data(), list.size(), 0); });
     });
@@ -294,7 +294,7 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
   struct stat now {};
   if (::fstat(Descriptor(file), &now) != 0) return LastError();
   if ((now.st_mode & 07777) == wanted) return {};
-  const std::error_code error = RunStep(SaveStep::CopyMode, [&] {
+  const std::error_code error = RunSaveStep(SaveStep::CopyMode, [&] {
     return Checked([&] { return ::fchmod(Descriptor(file), wanted); });
   });
   if (!error || !IsUnsupported(error)) return error;
@@ -312,7 +312,7 @@ std::error_code CopyFlags(NativeFile file, const Metadata& pet) {
   const std::uint32_t wanted = (now & ~KeptFlags) | (pet.Flags & KeptFlags);
   if (wanted == now) return {};
   flags = static_cast<int>(wanted);
-  const std::error_code error = RunStep(SaveStep::CopyFlags, [&] {
+  const std::error_code error = RunSaveStep(SaveStep::CopyFlags, [&] {
     return Checked([&] { return ::ioctl(Descriptor(file), FS_IOC_SETFLAGS, &flags); });
   });
   return error && !IsRefusal(error) ? error : std::error_code();

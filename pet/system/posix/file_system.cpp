@@ -1,9 +1,10 @@
 // The pet file's system calls on Linux and other POSIX systems.
-#include "pet/system/file_system.h"
+#include "pet/system/file_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,43 +40,21 @@ FileStatus StatusFrom(const struct stat& status) {
   return result;
 }
 
+// Calls call again for as long as a signal cuts it short.
 template <typename Call>
-auto Retried(Call call) {
+auto RetriedOnInterrupt(Call call) {
   auto result = call();
   while (result < 0 && errno == EINTR) result = call();
   return result;
 }
 
 int TryLock(int descriptor) {
-  return Retried([descriptor] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
+  return RetriedOnInterrupt([descriptor] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
 }
 
-// A file at the temporary's name: removes it when no running save holds it.
-// Returns an error when it is held or cannot be checked; success when the
-// name may now be tried again.
-std::error_code RemoveAbandoned(const std::string& path) {
-  const int descriptor =
-      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    // Gone meanwhile: its save finished or gave up.
-    return errno == ENOENT ? std::error_code() : LastError();
-  }
-  std::error_code result;
-  struct stat held {};
-  struct stat named {};
-  if (TryLock(descriptor) != 0) {
-    result = errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy)
-                                  : LastError();
-  } else if (::fstat(descriptor, &held) != 0) {
-    result = LastError();
-  } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-             named.st_ino == held.st_ino && S_ISREG(held.st_mode)) {
-    // Still the file locked here, so no save can be writing it: remove it
-    // while the lock keeps others away.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) result = LastError();
-  }
-  ::close(descriptor);
-  return result;
+bool IsOnReadOnlyFileSystem(const std::string& path) {
+  struct statvfs fileSystem {};
+  return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
 }
 
 }  // namespace
@@ -103,7 +82,7 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   // Regular files ignore it, so it stays set.
   const int flags =
       (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const int descriptor = Retried([&] { return ::open(path.c_str(), flags); });
+  const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
   if (descriptor < 0) return LastError();
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
@@ -116,11 +95,24 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   return {};
 }
 
-bool FolderAllowsWriting(const std::string& folder) {
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
-  if (::geteuid() != 0) return true;
+std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file) {
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (errno == EROFS || IsOnReadOnlyFileSystem(folder)) {
+      return std::make_error_code(std::errc::read_only_file_system);
+    }
+    return denied;
+  }
   struct stat status {};
-  return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) != 0;
+  if (::stat(folder.c_str(), &status) != 0) return denied;
+  const uid_t user = ::geteuid();
+  if (user == 0) {
+    if ((status.st_mode & S_IWUSR) == 0) return denied;
+  } else if ((status.st_mode & S_ISVTX) != 0 && user != status.st_uid && user != file.Kept.Owner) {
+    // Only the file's or the folder's owner may rename over a file there.
+    return std::make_error_code(std::errc::operation_not_permitted);
+  }
+  return {};
 }
 
 std::error_code ResolveLink(const std::string& path, std::string& target) {
@@ -133,7 +125,7 @@ std::error_code ResolveLink(const std::string& path, std::string& target) {
 
 std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
                      std::int32_t& done) {
-  const ssize_t n = Retried(
+  const ssize_t n = RetriedOnInterrupt(
       [&] { return ::read(static_cast<int>(file), buffer, static_cast<std::size_t>(count)); });
   if (n < 0) return LastError();
   done = static_cast<std::int32_t>(n);
@@ -142,7 +134,7 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
 
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
-  const ssize_t n = Retried(
+  const ssize_t n = RetriedOnInterrupt(
       [&] { return ::write(static_cast<int>(file), buffer, static_cast<std::size_t>(count)); });
   if (n < 0) return LastError();
   done = static_cast<std::int32_t>(n);
@@ -168,44 +160,76 @@ std::error_code Close(NativeFile file) {
 }
 
 std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
-  // Each round either creates the file or clears an abandoned one out of the
-  // way; another run racing for the same name can cost a round or two.
-  for (int round = 0; round < 4; ++round) {
-    const int descriptor = Retried([&] {
-      return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    });
-    if (descriptor < 0) {
-      if (errno != EEXIST) return LastError();
-      if (const std::error_code error = RemoveAbandoned(path)) return error;
-      continue;
-    }
-    // Between the creation and the lock another run may find the file, take
-    // it for abandoned and remove it: then the file held here has no name.
-    struct stat status {};
-    if (TryLock(descriptor) != 0) {
-      const std::error_code error = errno == EWOULDBLOCK
-                                        ? std::make_error_code(std::errc::device_or_resource_busy)
-                                        : LastError();
-      ::close(descriptor);
-      return error;
-    }
-    if (::fstat(descriptor, &status) != 0) {
-      const std::error_code error = LastError();
-      ::close(descriptor);
-      return error;
-    }
-    if (status.st_nlink > 0) {
-      file = descriptor;
-      return {};
-    }
-    ::close(descriptor);
+  const int descriptor = RetriedOnInterrupt([&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+  if (descriptor < 0) return LastError();
+  // Between the creation and the lock another run may find the file, take
+  // it for abandoned and remove it: then the file held here has no name.
+  struct stat status {};
+  std::error_code error;
+  if (TryLock(descriptor) != 0) {
+    error = errno == EWOULDBLOCK ? std::make_error_code(std::errc::file_exists) : LastError();
+  } else if (::fstat(descriptor, &status) != 0) {
+    error = LastError();
+  } else if (status.st_nlink == 0) {
+    error = std::make_error_code(std::errc::file_exists);
   }
-  return std::make_error_code(std::errc::device_or_resource_busy);
+  if (error) {
+    ::close(descriptor);
+    return error;
+  }
+  file = descriptor;
+  return {};
 }
 
-void RemoveTemporary(NativeFile file, const std::string& path) noexcept {
-  ::unlink(path.c_str());
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) {
+    found = AtTemporaryName::Nothing;
+    return errno == ENOENT ? std::error_code() : LastError();
+  }
+  if (!S_ISREG(named.st_mode)) {
+    found = AtTemporaryName::NoFile;
+    return {};
+  }
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    // Gone meanwhile: its save finished or gave up.
+    found = AtTemporaryName::Nothing;
+    return errno == ENOENT ? std::error_code() : LastError();
+  }
+  std::error_code result;
+  struct stat held {};
+  found = AtTemporaryName::Nothing;
+  if (TryLock(descriptor) != 0) {
+    if (errno == EWOULDBLOCK) {
+      found = AtTemporaryName::HeldBySave;
+    } else {
+      result = LastError();
+    }
+  } else if (::fstat(descriptor, &held) != 0) {
+    result = LastError();
+  } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+             named.st_ino == held.st_ino) {
+    // Still the file locked here, so no save can be writing it: remove it
+    // while the lock keeps others away.
+    if (::unlink(path.c_str()) == 0) {
+      found = AtTemporaryName::Removed;
+    } else if (errno != ENOENT) {
+      result = LastError();
+    }
+  }
+  ::close(descriptor);
+  return result;
+}
+
+std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {
+  std::error_code result;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) result = LastError();
   if (file != NoFile) ::close(static_cast<int>(file));
+  return result;
 }
 
 std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPath,
@@ -215,8 +239,8 @@ std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPat
 }
 
 std::error_code SyncFolder(const std::string& folder) {
-  const int descriptor =
-      Retried([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int descriptor = RetriedOnInterrupt(
+      [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (descriptor < 0) return LastError();
   std::error_code result;
   if (::fsync(descriptor) != 0) result = LastError();

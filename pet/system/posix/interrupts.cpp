@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pet/system/file_system.h"
+#include "pet/system/interrupts.h"
 
 namespace pet::system {
 

@@ -1,4 +1,4 @@
-#include "pet/system/file_system.h"
+#include "pet/system/error_text.h"
 
 #include <windows.h>
 
@@ -23,12 +23,8 @@ constexpr KnownError KnownErrors[] = {
     {ERROR_ACCESS_DENIED, "Access is denied"},
     {ERROR_WRITE_PROTECT, "The disk is write-protected"},
     {ERROR_NOT_READY, "The drive is not ready"},
-    {ERROR_SHARING_VIOLATION,
-     "The pet file is in use by another program (is the game still running?); close the game "
-     "and try again"},
-    {ERROR_LOCK_VIOLATION,
-     "The pet file is in use by another program (is the game still running?); close the game "
-     "and try again"},
+    {ERROR_SHARING_VIOLATION, "The file is in use by another program"},
+    {ERROR_LOCK_VIOLATION, "The file is in use by another program"},
     {ERROR_HANDLE_DISK_FULL, "There is not enough space on the disk"},
     {ERROR_DISK_FULL, "There is not enough space on the disk"},
     {ERROR_FILE_EXISTS, "The file exists"},
@@ -69,6 +65,11 @@ std::string ErrorText(const std::error_code& code) {
   if (text.empty()) text = FromSystem(value, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
   if (text.empty()) text = "Unknown Windows error";
   return text;
+}
+
+bool IsFileInUse(const std::error_code& code) {
+  return code.category() == std::system_category() &&
+         (code.value() == ERROR_SHARING_VIOLATION || code.value() == ERROR_LOCK_VIOLATION);
 }
 
 }  // namespace pet::system

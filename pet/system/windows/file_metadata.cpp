@@ -66,7 +66,7 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
       DACL_SECURITY_INFORMATION |
       ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  const std::error_code error = RunStep(SaveStep::CopyAccessList, [&] {
+  const std::error_code error = RunSaveStep(SaveStep::CopyAccessList, [&] {
     const DWORD result = ::SetSecurityInfo(reinterpret_cast<HANDLE>(file), SE_FILE_OBJECT, what,
                                            nullptr, nullptr, list, nullptr);
     return std::error_code(static_cast<int>(result), std::system_category());

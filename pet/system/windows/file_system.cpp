@@ -1,6 +1,6 @@
 // The pet file's system calls on Windows, over the Windows API with UTF-16
 // paths. Files are HANDLEs, carried in NativeFile.
-#include "pet/system/file_system.h"
+#include "pet/system/file_calls.h"
 
 #include <windows.h>
 
@@ -30,9 +30,10 @@ bool IsMomentary(DWORD error) {
          error == ERROR_ACCESS_DENIED;
 }
 
-// Runs call until it succeeds, fails for good or the retries are used up.
+// Runs call until it succeeds, fails for good or the retries are used up:
+// waits out another program that holds the file for a moment.
 template <typename Call>
-bool Retried(Call call) {
+bool RetriedWhileShared(Call call) {
   for (int attempt = 1;; ++attempt) {
     if (call()) return true;
     const DWORD error = ::GetLastError();
@@ -63,7 +64,6 @@ FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& information, DWORD type)
   status.Modified.Ticks = static_cast<std::int64_t>(
       Join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
   status.MarkedReadOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  status.Kept.Mode = information.dwFileAttributes;
   return status;
 }
 
@@ -116,25 +116,6 @@ bool IsDevicePath(const std::wstring& path) {
 HANDLE OpenForStatus(const std::wstring& path) {
   return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// A file at the temporary's name: removes it when no running save holds it
-// open. A running save holds its temporary shared for nothing but removal,
-// so this exclusive open fails on it.
-std::error_code RemoveAbandoned(const std::wstring& path) {
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (IsNotFound(error)) return {};  // its save finished or gave up
-    if (error == ERROR_SHARING_VIOLATION) {
-      return std::make_error_code(std::errc::device_or_resource_busy);
-    }
-    return LastError();
-  }
-  ::CloseHandle(handle);
-  return {};
 }
 
 // Gives the temporary the attributes the pet file had (its own are hidden),
@@ -207,7 +188,7 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   const DWORD rights = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   HANDLE handle = INVALID_HANDLE_VALUE;
   // Shared, so that the game may read and write the file meanwhile.
-  Retried([&] {
+  RetriedWhileShared([&] {
     handle = ::CreateFileW(wide.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     return handle != INVALID_HANDLE_VALUE;
@@ -223,11 +204,14 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   return {};
 }
 
-bool FolderAllowsWriting(const std::string& folder) {
+std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus&) {
   // Windows ignores the read-only attribute of a folder for the files in it,
   // and its access lists answer only when the temporary is created.
   const DWORD attributes = ::GetFileAttributesW(ToWide(folder).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {};
+  }
+  return std::make_error_code(std::errc::permission_denied);
 }
 
 std::error_code ResolveLink(const std::string& path, std::string& target) {
@@ -290,36 +274,66 @@ std::error_code Close(NativeFile file) {
 }
 
 std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
-  const std::wstring wide = ToWide(path);
-  // Each round either creates the file or clears an abandoned one out of the
-  // way; another run racing for the same name can cost a round or two.
-  for (int round = 0; round < 4; ++round) {
-    // Created new, hidden, and shared for nothing but its own removal and
-    // rename, which is how another run tells it is held; open to take the
-    // pet's access list.
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
-                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      file = AsNative(handle);
-      return {};
-    }
+  // Created new, hidden, and shared for nothing but its own removal and
+  // rename, which is how another run tells it is held; open to take the
+  // pet's access list.
+  const HANDLE handle =
+      ::CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+                    FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return LastError();
-    if (const std::error_code abandoned = RemoveAbandoned(wide)) return abandoned;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return std::make_error_code(std::errc::file_exists);
+    }
+    return LastError();
   }
-  return std::make_error_code(std::errc::device_or_resource_busy);
+  file = AsNative(handle);
+  return {};
 }
 
-void RemoveTemporary(NativeFile file, const std::string& path) noexcept {
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) {
+  const std::wstring wide = ToWide(path);
+  found = AtTemporaryName::Nothing;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return IsNotFound(::GetLastError()) ? std::error_code() : LastError();
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    found = AtTemporaryName::NoFile;
+    return {};
+  }
+  // A running save holds its temporary shared for nothing but removal, so
+  // this exclusive open fails on it.
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (IsNotFound(error)) return {};  // its save finished or gave up
+    if (error == ERROR_SHARING_VIOLATION) {
+      found = AtTemporaryName::HeldBySave;
+      return {};
+    }
+    return LastError();
+  }
+  ::CloseHandle(handle);
+  found = AtTemporaryName::Removed;
+  return {};
+}
+
+std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {
   // Marked for removal through the handle that holds it, so that no other
   // run can take it over in between.
   FILE_DISPOSITION_INFO disposition{TRUE};
+  std::error_code result;
   if (file == NoFile || !::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo,
                                                       &disposition, sizeof disposition)) {
-    ::DeleteFileW(ToWide(path).c_str());
+    if (!::DeleteFileW(ToWide(path).c_str()) && !IsNotFound(::GetLastError())) {
+      result = LastError();
+    }
   }
   if (file != NoFile) ::CloseHandle(AsHandle(file));
+  return result;
 }
 
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
@@ -327,7 +341,7 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
   const HANDLE handle = AsHandle(temporary);
   const std::wstring wideTarget = ToWide(target);
   if (const std::error_code error = TakeAttributes(handle, wideTarget)) return error;
-  if (Retried([&] { return RenameOver(handle, wideTarget); })) return {};
+  if (RetriedWhileShared([&] { return RenameOver(handle, wideTarget); })) return {};
   const DWORD error = ::GetLastError();
   // The pet file is not read-only (the load refuses that) and its folder
   // took the temporary: a refusal now means another program holds it.
@@ -337,7 +351,7 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
     return LastError();
   }
   // A file system that cannot rename through the handle: by name.
-  if (Retried([&] {
+  if (RetriedWhileShared([&] {
         return ::MoveFileExW(ToWide(temporaryPath).c_str(), wideTarget.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
       })) {

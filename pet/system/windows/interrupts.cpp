@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "pet/system/file_system.h"
+#include "pet/system/interrupts.h"
 
 namespace pet::system {
 

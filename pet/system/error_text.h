@@ -1,0 +1,19 @@
+#pragma once
+
+// The system's words for a failure, for the core's messages (see
+// file_calls.h for the conventions of the seam).
+
+#include <string>
+#include <system_error>
+
+namespace pet::system {
+
+// The system's text for code, always in English whatever the locale, without
+// a trailing newline or period, such as "No such file or directory".
+std::string ErrorText(const std::error_code& code);
+
+// Whether code says that another program holds the file (a sharing or lock
+// violation on Windows; never on POSIX, where files are not locked so).
+bool IsFileInUse(const std::error_code& code);
+
+}  // namespace pet::system

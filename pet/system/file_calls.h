@@ -1,0 +1,182 @@
+#pragma once
+
+// The file calls of the thin layer under the pet file core. Everything
+// above it (the block transfer, the refusals, the change check, the
+// temporary's name and policy, and every message) is written once, in pet/,
+// and reaches the system only through the functions below. pet/system/posix/
+// implements them for Linux and pet/system/windows/ for Windows; CMake builds
+// one of the two.
+//
+// Conventions for every function here:
+// - Paths are UTF-8 std::string; a side that needs another encoding (UTF-16
+//   on Windows) converts at its edge.
+// - A function that can fail returns a std::error_code, empty on success.
+//   POSIX returns errno values in std::generic_category(); Windows returns
+//   GetLastError() values in std::system_category(). The core never looks
+//   at the value except for the few std::errc conditions named below, so a
+//   side maps its own codes to those conditions where this file asks for it.
+// - Nothing here throws, prints or allocates beyond the strings it returns.
+// - Fault tests make a step fail through RunSaveStep (pet/fault_seam.h); the
+//   core wraps the calls, so a side does not call RunSaveStep itself (save
+//   for the steps of pet/system/file_metadata.h, which say why).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace pet::system {
+
+// The characters that end a folder's name in a path: "/" on POSIX, "\\" and
+// "/" on Windows.
+extern const std::string_view FolderSeparators;
+
+// An open file: a descriptor on POSIX, a HANDLE (cast) on Windows.
+using NativeFile = std::intptr_t;
+inline constexpr NativeFile NoFile = -1;
+
+// What makes a file this file and not another with the same name: device and
+// inode on POSIX, volume serial number and file index on Windows. Only ever
+// compared.
+struct FileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The last modification (write) time, only ever compared. Windows may keep
+// its 100-nanosecond count in Ticks and leave Seconds 0.
+struct FileTime {
+  std::int64_t Seconds = 0;
+  std::int64_t Ticks = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+enum class FileKind {
+  Regular,
+  Folder,
+  DanglingLink,  // a symbolic link whose target does not exist
+  Other,         // a device, pipe, socket or anything else that is no file
+};
+
+// The pet file's mode bits, owner and group as its load saw them, for the
+// new file of a save (see pet/system/file_metadata.h). Windows keeps its
+// attributes through its replace and leaves these 0.
+struct Permissions {
+  std::uint32_t Mode = 0;
+  std::uint32_t Owner = 0;
+  std::uint32_t Group = 0;
+};
+
+struct FileStatus {
+  FileKind Kind = FileKind::Other;
+  // The path itself is a symbolic link (set by Examine only); the other
+  // fields then describe the file it points to.
+  bool IsLink = false;
+  FileIdentity Identity;
+  std::int64_t Size = 0;
+  FileTime Modified;
+  // The user marked the file read-only: on POSIX its owner may not write it
+  // (whoever runs the program, root included); on Windows it has the
+  // read-only attribute.
+  bool MarkedReadOnly = false;
+  Permissions Kept;
+};
+
+enum class Access { ReadOnly, ReadWrite };
+
+// The status of the file at path, links followed, without opening it (so
+// that nothing is opened before its kind is known). One look-up in the
+// common case. A path that names a symbolic link to nothing succeeds with
+// Kind DanglingLink; a path that names nothing fails with
+// std::errc::no_such_file_or_directory.
+std::error_code Examine(const std::string& path, FileStatus& status);
+
+// Opens the existing file at path, which Examine found to be a regular file,
+// for reading or for reading and writing, shared with other programs (the
+// game may read and write it meanwhile), never creating it, never blocking
+// on it and never making it a controlling terminal. Fills opened with the
+// status of what was actually opened (identity, size, modification time,
+// kind), so that the core can check it is the file examined.
+std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
+                         FileStatus& opened);
+
+// Whether the program may create files in folder and put one in place of
+// the file whose status is given. Empty when it may; else
+// std::errc::read_only_file_system for a file system mounted read-only,
+// std::errc::operation_not_permitted when the folder lets only a file's
+// owner replace it (a sticky folder) and the file is someone else's, and
+// std::errc::permission_denied otherwise (a folder that cannot be checked
+// counts as not writable). On POSIX root may write anywhere, so root is held
+// to the folder owner's write permission, as everyone else is.
+std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file);
+
+// The path of the file that the symbolic link path finally points to, as an
+// absolute path.
+std::error_code ResolveLink(const std::string& path, std::string& target);
+
+// One system read of up to count bytes at the current position; done is
+// the count read, 0 at the end of the file. Retried when interrupted.
+std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count, std::int32_t& done);
+
+// One system write of count bytes at the current position; done is the
+// count the system took, which may be less (a full disk, or an error the
+// next write reports). Retried when interrupted.
+std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
+                      std::int32_t& done);
+
+// The status of an open file (Kind, Identity, Size, Modified).
+std::error_code StatusOf(NativeFile file, FileStatus& status);
+
+// Writes everything the system holds of the file to the disk (fsync,
+// FlushFileBuffers).
+std::error_code FlushToDisk(NativeFile file);
+
+// Closes the file. Close(NoFile) does nothing.
+std::error_code Close(NativeFile file);
+
+// Creates the temporary of a save at path, in one attempt: a new file
+// (never opened over an existing one, never through a link) for writing,
+// owner-only for now, held by this process for as long as it is open (an
+// advisory lock on POSIX, no sharing on Windows), so that another run can
+// tell a save under way from a temporary left by a save that was killed.
+// The temporary is held from the moment it can be seen at path. Fails with
+// std::errc::file_exists when something is already at path (or was taken
+// away by another run before it could be held); what to do then is the
+// core's decision.
+std::error_code CreateTemporary(const std::string& path, NativeFile& file);
+
+// What is at the temporary's name of a pet, for a save or a rescue that
+// finds something there.
+enum class AtTemporaryName {
+  Nothing,     // nothing is there (any more): the name is free
+  Removed,     // a temporary abandoned by a killed save; it was removed
+  HeldBySave,  // a running save holds it
+  NoFile,      // a folder, pipe, link or other thing that is not a file
+};
+// Looks at path once and removes a regular file there that no running save
+// holds. Fails (with the system's error) only when the look or the removal
+// fails.
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found);
+
+// Removes the temporary at path while it is still held, then closes it, so
+// that no other run can take it over in between. Returns the removal's
+// failure; a name already gone is none.
+std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
+
+// Puts the temporary at temporaryPath (its bytes flushed to disk, still open
+// and held) in place of the file at target, in one step that a crash leaves
+// either undone or done: the file at target is replaced, never deleted
+// first. A link at target's place is not followed (target is already the
+// resolved path). Does not close the temporary: it stays held until the
+// core closes it after this returns (on Windows, a temporary opened with
+// FILE_SHARE_DELETE alone can be renamed while held and opened by no one
+// else; a sharing violation on it means a save is under way).
+std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
+                                     const std::string& target);
+
+// Makes the folder's entries (the replace) durable. Where the platform has
+// no such step it does nothing.
+std::error_code SyncFolder(const std::string& folder);
+
+}  // namespace pet::system

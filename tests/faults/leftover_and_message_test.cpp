@@ -1,0 +1,316 @@
+// What a save leaves behind and what it says: leftovers are removed or
+// named, and every refusal names the file it is about and what is true.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "pet/fault_seam.h"
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "pet/temporary_name.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace fault_support;
+using pet::SaveStep;
+namespace fs = std::filesystem;
+
+const Bytes OldPet = MakePet(5500, Runaway);
+
+std::string SystemText(int error) {
+  return std::string(std::strerror(error)) + " (error " + std::to_string(error) + ")";
+}
+
+// The message of the PetFileError body throws, or "" when it throws none.
+std::string FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pet::PetFileError& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+void LoadAndRescue(const std::string& path) {
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+}
+
+// --- Leftovers --------------------------------------------------------------
+
+struct Leftover {
+  const char* name;
+  int removeError;  // the removal of the held temporary fails with this
+  int retryError;   // and the removal once it is closed with this (0: works)
+};
+
+void PrintTo(const Leftover& leftover, std::ostream* out) { *out << leftover.name; }
+
+class FailedSaveLeftover : public testing::TestWithParam<Leftover> {};
+
+// A write fails; then the temporary's removal fails too. Closed, it is
+// tried again; what still cannot be removed is named, and the next save
+// clears it.
+TEST_P(FailedSaveLeftover, IsRemovedAfterClosingOrNamed) {
+  const Leftover leftover = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  const std::string temporary = pet::TemporaryNameFor(path);
+  WriteFile(path, OldPet);
+  LoadAndRescue(path);
+  std::string message;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::WriteBlock) return ENOSPC;
+      if (step == SaveStep::RemoveTemporary) return leftover.removeError;
+      if (step == SaveStep::ClearLeftover) return leftover.retryError;
+      return 0;
+    });
+    message = FailureOf([&] { pet::SavePet(path); });
+  }
+  const std::string writeFailure = path + ": cannot write the pet file: " + SystemText(ENOSPC);
+  EXPECT_EQ(ReadFile(path), OldPet);
+  if (leftover.retryError == 0) {
+    EXPECT_EQ(message, writeFailure);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  } else {
+    EXPECT_EQ(message, writeFailure + "; and " + temporary +
+                           ", the unfinished copy, could not be removed: " +
+                           SystemText(leftover.retryError) + "; remove it by hand");
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{".Whiskers.pet~pellorin-save", "Whiskers.pet"}));
+  }
+  pet::SavePet(path);
+  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, FailedSaveLeftover,
+                         testing::Values(Leftover{"RemovedOnceClosed", ENOSPC, 0},
+                                         Leftover{"AppendOnlyFolder", EPERM, EPERM},
+                                         Leftover{"FullDisk", ENOSPC, ENOSPC}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A rescue with nothing to write (neglect 0) still clears what a killed
+// save left, and names a leftover it cannot remove.
+TEST(Leftover, IsClearedByARescueWithNothingToWrite) {
+  TempDir dir;
+  const std::string path = dir.File("Calm.pet");
+  const Bytes calm = MakePet(4000, RunawayRescued);
+  WriteFile(path, calm);
+  const std::string leftover = pet::TemporaryNameFor(path);
+  WriteFile(leftover, Bytes(100, 1));
+
+  {
+    StepHook hook([](SaveStep step) { return step == SaveStep::ClearLeftover ? EACCES : 0; });
+    const CliRun refused = RunCli({"rescue", path});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "pellorin-cli: " + path + ": cannot remove " + leftover +
+                  ", an unfinished copy left by an interrupted save: " + SystemText(EACCES) + "\n");
+    EXPECT_EQ(ReadFile(leftover), Bytes(100, 1));
+  }
+
+  const CliRun run = RunCli({"rescue", path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "pellorin-cli: " + path + ": has no neglect, so the pet file was left as it was\n");
+  EXPECT_EQ(ReadFile(path), calm);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Calm.pet"});
+
+  // A dry run writes and removes nothing.
+  WriteFile(leftover, Bytes(100, 1));
+  EXPECT_EQ(RunCli({"rescue", "--dry-run", path}).status, 0);
+  EXPECT_EQ(ReadFile(leftover), Bytes(100, 1));
+}
+
+// --- Something else at the temporary's name ----------------------------------
+
+struct InTheWay {
+  const char* name;
+  std::function<void(const std::string& at, const std::string& folder)> make;
+};
+
+void PrintTo(const InTheWay& thing, std::ostream* out) { *out << thing.name; }
+
+class TemporaryNameTaken : public testing::TestWithParam<InTheWay> {};
+
+TEST_P(TemporaryNameTaken, IsNamedAndLeftAloneNotTakenForAnotherSave) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  const std::string temporary = pet::TemporaryNameFor(path);
+  WriteFile(path, OldPet);
+  GetParam().make(temporary, dir.Path().string());
+  const auto before = Snapshot(dir.Path().string());
+  LoadAndRescue(path);
+
+  EXPECT_EQ(FailureOf([&] { pet::SavePet(path); }),
+            path + ": cannot be saved, because " + temporary +
+                " is in the way: a folder, pipe, link or other thing that no save left there; "
+                "move it away, then try again");
+  EXPECT_EQ(Snapshot(dir.Path().string()), before);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(temporary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, TemporaryNameTaken,
+    testing::Values(InTheWay{"Folder", [](const std::string& at,
+                                          const std::string&) { fs::create_directory(at); }},
+                    InTheWay{"Pipe",
+                             [](const std::string& at, const std::string&) {
+                               ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+                             }},
+                    InTheWay{"LinkToAFile",
+                             [](const std::string& at, const std::string& folder) {
+                               WriteFile(folder + "/kept", Bytes(10, 7));
+                               fs::create_symlink(folder + "/kept", at);
+                             }},
+                    InTheWay{"DanglingLink",
+                             [](const std::string& at, const std::string& folder) {
+                               fs::create_symlink(folder + "/nowhere", at);
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two pets whose long names begin with the same 240 bytes have temporaries
+// of their own: the save of one is not taken for a save of the other.
+TEST(TemporaryName, OfLongNamesThatBeginAlikeIsEachPetsOwn) {
+  TempDir dir;
+  const std::string start(240, 'a');
+  const std::string first = dir.File(start + "-first.pet");
+  const std::string second = dir.File(start + "-second.pet");
+  EXPECT_NE(pet::TemporaryNameFor(first), pet::TemporaryNameFor(second));
+  for (const std::string& path : {first, second}) {
+    const std::string name = fs::path(pet::TemporaryNameFor(path)).filename().string();
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(pet::IsTemporaryName(name)) << name;
+  }
+
+  // The first pet's save is under way, its temporary held ...
+  WriteFile(first, OldPet);
+  WriteFile(second, OldPet);
+  LoadAndRescue(first);
+  bool secondSaved = false;
+  StepHook hook([&](SaveStep step) {
+    if (step != SaveStep::WriteBlock || secondSaved) return 0;
+    secondSaved = true;
+    // ... while another run saves the second.
+    EXPECT_EQ(InChild([&] {
+                pet::InstalledSaveFaultHook = nullptr;
+                pet::LoadPet(second);
+                pet::RedistributeNeglect();
+                pet::SavePet(second);
+              }),
+              0);
+    return 0;
+  });
+  pet::SavePet(first);
+  EXPECT_TRUE(secondSaved);
+  EXPECT_EQ(ReadFile(first), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(second), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(dir.Entries().size(), 2u);
+}
+
+// --- Short writes ------------------------------------------------------------
+
+// A write the system cuts short is followed by another, whose failure gives
+// the real reason: here a file size limit, with space free on the disk.
+TEST(ShortWrite, IsFollowedByAnotherThatTellsTheRealError) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  const std::string said = dir.File("said");
+  WriteFile(path, OldPet);
+  LoadAndRescue(path);
+  const int status = InChild([&] {
+    // The second block ends past the limit: cut short, then refused.
+    const rlimit limit{3000, 3000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string message = FailureOf([&] { pet::SavePet(path); });
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    WriteFile(said, Bytes(message.begin(), message.end()));
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const Bytes message = ReadFile(said);
+  EXPECT_EQ(std::string(message.begin(), message.end()),
+            path + ": cannot write the pet file: " + SystemText(EFBIG));
+  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "said"}));
+}
+
+// --- Folders that do not let the pet be replaced -----------------------------
+
+constexpr char StickyRefusal[] =
+    "the pet file belongs to another user, and its folder lets only a file's owner replace it, "
+    "so the pet file cannot be replaced; rescue it as its owner";
+
+struct FolderRefusal {
+  const char* name;
+  int error;  // what the check of the folder finds
+  const char* problem;
+};
+
+void PrintTo(const FolderRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class FolderRefuses : public testing::TestWithParam<FolderRefusal> {};
+
+// Refused at the load, before any stat is shown or byte written, with what
+// is true of the folder.
+TEST_P(FolderRefuses, TheRescueAtTheLoadWithTheReason) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  StepHook hook([](SaveStep step) { return step == SaveStep::CheckFolder ? GetParam().error : 0; });
+  EXPECT_EQ(FailureOf([&] { pet::LoadPet(path); }), path + ": " + GetParam().problem);
+  EXPECT_EQ(FailureOf([&] { pet::LoadPet(path, pet::LoadFor::Reading); }), "");
+  EXPECT_EQ(ReadFile(path), OldPet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, FolderRefuses,
+    testing::Values(
+        FolderRefusal{"ReadOnlyFileSystem", EROFS,
+                      "the pet file is on a read-only disk or file system, so it cannot be "
+                      "replaced; make the disk writable and try again"},
+        FolderRefusal{"NoWritePermission", EACCES,
+                      "the pet file's folder does not allow writing, so the pet file cannot be "
+                      "replaced; allow writing to the folder and try again"},
+        FolderRefusal{"StickyFolderOthersFile", EPERM, StickyRefusal}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A real sticky folder: someone else's pet in it is refused at the load,
+// though the folder and the pet allow everyone to write.
+TEST(FolderRefuses, SomeoneElsesPetInAStickyFolder) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs a second user: only root can make a file someone else's";
+  }
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms::all | fs::perms::sticky_bit);
+  const std::string path = dir.File("Whiskers.pet");
+  const std::string said = dir.File("said");
+  WriteFile(path, OldPet);
+  fs::permissions(path, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                           fs::perms::others_exec));
+  const int status = InChild([&] {
+    // nobody, as scripts/test-as-user.sh runs the suite.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("setuid");
+    const std::string message = FailureOf([&] { pet::LoadPet(path); });
+    WriteFile(said, Bytes(message.begin(), message.end()));
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const Bytes message = ReadFile(said);
+  EXPECT_EQ(std::string(message.begin(), message.end()), path + ": " + StickyRefusal);
+  EXPECT_EQ(ReadFile(path), OldPet);
+}
+
+}  // namespace
