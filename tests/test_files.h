@@ -55,6 +55,13 @@ class RecordedLines : public pet::ReportSink {
   std::vector<std::string> lines;
 };
 
+// A pipe named name, made in dir where the system keeps pipes in folders,
+// and a device's path: neither is a pet file.
+std::string MakePipe(const TempDir& dir, const std::string& name);
+std::string DevicePath();
+// Whether files have POSIX permission bits, which a save sets.
+bool HasPosixModes();
+
 // A file of the committed fixtures folder.
 std::string Fixture(const std::string& name);
 

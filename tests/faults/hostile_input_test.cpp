@@ -13,6 +13,7 @@
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/faults/fault_support.h"
+#include "tests/hostile_inputs.h"
 
 namespace {
 
@@ -22,62 +23,34 @@ namespace fs = std::filesystem;
 
 CliRun Rescue(const std::string& path) { return RunCli({"rescue", path}); }
 
-struct Hostile {
-  const char* name;
-  // Prepares the folder and returns the path to give pellorin-cli.
-  std::function<std::string(const TempDir& dir)> prepare;
-  // What pellorin-cli says after "pellorin-cli: PATH: ".
-  std::string problem;
-};
-
-void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.name; }
-
 std::string WithPet(const TempDir& dir, const std::string& name, std::size_t size) {
   WriteFile(dir.File(name), MakePet(size, Runaway));
   return dir.File(name);
 }
 
-const Hostile HostileInputs[] = {
-    {"Empty", [](const TempDir& dir) { return WithPet(dir, "Empty.pet", 0); },
-     "is empty, not a pet file (a pet file has at least 3332 bytes)"},
-    {"ShorterThanTheStatTable",
-     [](const TempDir& dir) { return WithPet(dir, "Short.pet", pet::MinimumPetSize - 1); },
-     "is too short to be a pet file (3331 bytes; a pet file has at least 3332)"},
-    {"OneBytePastTheImage",
-     [](const TempDir& dir) { return WithPet(dir, "Huge.pet", pet::ImageCapacity + 1); },
-     "is too large to be a pet file (2000001 bytes; the limit is 2000000)"},
-    {"Folder",
-     [](const TempDir& dir) {
-       fs::create_directory(dir.Path() / "Folder.pet");
-       return dir.File("Folder.pet");
-     },
-     "is a folder, not a pet file"},
-    {"Pipe",
-     [](const TempDir& dir) {
-       ::mkfifo(dir.File("Pipe.pet").c_str(), 0644);
-       return dir.File("Pipe.pet");
-     },
-     "is not a pet file but a device, pipe or socket"},
-    // Endless: a load that did not refuse it would read until killed.
-    {"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); },
-     "is not a pet file but a device, pipe or socket"},
-    {"DanglingLink",
-     [](const TempDir& dir) {
-       fs::create_symlink(dir.File("Gone.pet"), dir.File("Link.pet"));
-       return dir.File("Link.pet");
-     },
-     "is a link to a file that does not exist (any more)"},
-    {"Missing", [](const TempDir& dir) { return dir.File("Nobody.pet"); },
-     "cannot open the pet file: No such file or directory (error 2)"},
-    {"LeftoverOfAKilledSave",
-     [](const TempDir& dir) { return WithPet(dir, ".Whiskers.pet~pellorin-save", 5500); },
-     "is an unfinished copy left by an interrupted save, not a pet file; open the pet file "
-     "itself"},
-};
+// The inputs the core refuses on every system, and two more that a path
+// given on a command line meets.
+std::vector<HostileInput> CommandLineInputs() {
+  std::vector<HostileInput> inputs = HostileInputs();
+  inputs.push_back({"DanglingLink",
+                    [](const TempDir& dir) {
+                      fs::create_symlink(dir.File("Gone.pet"), dir.File("Link.pet"));
+                      return dir.File("Link.pet");
+                    },
+                    std::errc::no_such_file_or_directory,
+                    "is a link to a file that does not exist (any more)"});
+  inputs.push_back(
+      {"LeftoverOfAKilledSave",
+       [](const TempDir& dir) { return WithPet(dir, ".Whiskers.pet~pellorin-save", 5500); },
+       std::errc::invalid_argument,
+       "is an unfinished copy left by an interrupted save, not a pet file; open the pet file "
+       "itself"});
+  return inputs;
+}
 
-class HostileInput : public testing::TestWithParam<Hostile> {};
+class HostileCliInput : public testing::TestWithParam<HostileInput> {};
 
-TEST_P(HostileInput, FailsWithAClearMessageAndChangesNothing) {
+TEST_P(HostileCliInput, FailsWithAClearMessageAndChangesNothing) {
   TempDir dir;
   const std::string path = GetParam().prepare(dir);
   const auto before = Snapshot(dir.Path().string());
@@ -93,7 +66,7 @@ TEST_P(HostileInput, FailsWithAClearMessageAndChangesNothing) {
   EXPECT_EQ(Snapshot(dir.Path().string()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HostileInput, testing::ValuesIn(HostileInputs),
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileCliInput, testing::ValuesIn(CommandLineInputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What a rescue in a folder that may not be written tells every user, root

@@ -274,6 +274,11 @@ TEST_P(FailedPiece, LeavesTheOldPetAndNoTemporary) {
   if (failed.step == SaveStep::CopyFlags) {
     SKIP_UNLESS_SET(flags ? SetFlags(path_, *flags | FS_NODUMP_FL) : ENOTTY, "chattr flags");
   }
+  if (failed.step == SaveStep::CopyOwner) {
+    // The new file is the rescuer's: only root may give it the pet's owner.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the pet another owner";
+    ASSERT_EQ(::chown(path_.c_str(), 4001, 4001), 0);
+  }
   pet::LoadPet(path_);
   ASSERT_TRUE(pet::RedistributeNeglect());
   const Bytes old = ReadFile(path_);
@@ -301,6 +306,7 @@ TEST_P(FailedPiece, LeavesTheOldPetAndNoTemporary) {
 INSTANTIATE_TEST_SUITE_P(
     Pieces, FailedPiece,
     testing::Values(
+        Failed{"Owner", false, SaveStep::CopyOwner, EIO, "give the new pet file its owner"},
         Failed{"Attributes", true, SaveStep::CopyAttributes, EIO,
                "give the new pet file its extended attributes"},
         Failed{"AccessList", true, SaveStep::CopyAccessList, EIO,

@@ -1,0 +1,97 @@
+// A failure at each step of a save, on every system: the pet file keeps
+// its old bytes, no temporary file stays behind, and the message says what
+// failed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace fault_support;
+using pet::SaveStep;
+
+// Three blocks: 2000, 2000 and 1500 bytes.
+const Bytes OldPet = MakePet(5500, Runaway);
+const Bytes NewPet = MakePet(5500, RunawayRescued);
+
+struct Fault {
+  const char* name;
+  SaveStep step;
+  int occurrence;  // fail the step the nth time it runs
+  int error;
+  const char* action;  // what the message says could not be done
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class FailedStep : public testing::TestWithParam<Fault> {
+ protected:
+  // A loaded and rescued pet, about to be saved.
+  void SetUp() override {
+    WriteFile(path_, OldPet);
+    pet::LoadPet(path_);
+    ASSERT_TRUE(pet::RedistributeNeglect());
+  }
+  TempDir dir_;
+  const std::string path_ = dir_.File("Whiskers.pet");
+};
+
+TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
+  const Fault fault = GetParam();
+  int seen = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      return step == fault.step && ++seen == fault.occurrence ? fault.error : 0;
+    });
+    try {
+      pet::SavePet(path_);
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const pet::PetFileError& failure) {
+      EXPECT_EQ(failure.code().value(), fault.error);
+      const std::string expected = path_ + ": cannot " + fault.action + ": " +
+                                   std::strerror(fault.error) + " (error " +
+                                   std::to_string(fault.error) + ")";
+      EXPECT_EQ(std::string(failure.what()), expected);
+    }
+  }
+  EXPECT_EQ(ReadFile(path_), OldPet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+
+  // Nothing is left half done: the next try saves the rescued pet.
+  pet::SavePet(path_);
+  EXPECT_EQ(ReadFile(path_), NewPet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// The steps of every system's save, and on POSIX the setting of the mode
+// (Windows files keep attributes and an access list instead).
+std::vector<Fault> EveryStep() {
+  std::vector<Fault> faults{
+      Fault{"CreateTemporary", SaveStep::CreateTemporary, 1, EROFS,
+            "create a temporary file in the pet file's folder"},
+      Fault{"FirstBlockFirstByte", SaveStep::WriteBlock, 1, EIO, "write the pet file"},
+      Fault{"MiddleBlock", SaveStep::WriteBlock, 2, ENOSPC, "write the pet file"},
+      Fault{"LastBlock", SaveStep::WriteBlock, 3, EFBIG, "write the pet file"},
+      Fault{"FlushToDisk", SaveStep::SyncToDisk, 1, EIO, "flush the pet file to disk"},
+      Fault{"CheckUnchanged", SaveStep::CheckUnchanged, 1, EACCES,
+            "check whether the pet file changed since it was opened"},
+      Fault{"Rename", SaveStep::Rename, 1, EBUSY, "replace the pet file"}};
+  if (HasPosixModes()) {
+    faults.push_back(
+        {"CopyMode", SaveStep::CopyMode, 1, EPERM, "give the new pet file its permissions"});
+  }
+  return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, FailedStep, testing::ValuesIn(EveryStep()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
