@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with MinGW-w64 and tests them under Wine:
 # - 64-bit build: the whole suite through CTest with Wine as the emulator;
+# - 32-bit build: the tests that hold on every system, once, through CTest;
 # - both builds: pellorin-cli.exe rescuing and refusing pet files, and the
 #   window on a virtual X server (Xvfb with openbox), driven with xdotool as
 #   a person would: Return and keypad Enter on the focused button, a rescue
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 win64=${PELLORIN_WIN64_BUILD_DIR:-build-win64}
 win32=${PELLORIN_WIN32_BUILD_DIR:-build-win32}
+win32_tests=$win32-tests
 jobs=$(nproc)
 fixtures=$root/tests/fixtures
 
@@ -37,6 +39,12 @@ cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DPE
   -DBUILD_TESTING=OFF -DPELLORIN_CONTACT=packaging-test@example.org "${launcher[@]}" >/dev/null
 cmake --build "$win32" -j"$jobs"
 (cd "$win32" && cpack -G ZIP >/dev/null)
+# The tests that hold on every system, for the 32-bit loader; in a build of
+# their own, since the players' zip is made from a build without tests.
+say "Building the 32-bit portable tests ($win32_tests)"
+cmake -S . -B "$win32_tests" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake \
+  -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
+cmake --build "$win32_tests" -j"$jobs" --target pellorin_portable_tests
 
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wine32=/usr/lib/wine/wine
@@ -77,14 +85,12 @@ wait "$boot32" || fail "32-bit Wine cannot make a prefix on this machine"
 
 say "The suite under 64-bit Wine (CTest)"
 WINEPREFIX=$work/prefix64 ctest --test-dir "$win64" --output-on-failure --no-tests=error -j"$jobs"
+say "The portable suite under 32-bit Wine (CTest)"
+WINEPREFIX=$work/prefix32 ctest --test-dir "$win32_tests" -L portable --output-on-failure \
+  --no-tests=error -j"$jobs"
 
-# The rescued runaway: the fixture with its rescued stats.
-expected=$work/rescued.pet
-cp "$fixtures/runaway.pet" "$expected"
-for stat in 3299:100 3303:100 3307:50 3315:50 3323:35 3327:0; do
-  printf "\\$(printf '%03o' "${stat#*:}")" |
-    dd of="$expected" bs=1 seek="${stat%:*}" conv=notrunc status=none
-done
+# The rescued runaway, as the core's tests check it on every system.
+expected=$fixtures/runaway-rescued.pet
 
 # run_cli BITS ARGS...: pellorin-cli.exe of that build; output in $work/out
 # (line ends as on Linux) and $work/err, status in $status.

@@ -47,6 +47,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip,
                          testing::Values(pet::MinimumPetSize, 3500, 3999, 4000, 4001, 6000,
                                          pet::ImageCapacity - 1, pet::ImageCapacity));
 
+// The committed runaway and its rescue, byte for byte: the rescued fixture
+// is also what the Windows test script expects of the programs there.
+TEST(Rescue, TurnsTheRunawayFixtureIntoTheRescuedFixture) {
+  const Bytes runaway = ReadFile(Fixture("runaway.pet"));
+  const Bytes rescued = ReadFile(Fixture("runaway-rescued.pet"));
+  ASSERT_EQ(StatsOf(runaway), Runaway);
+  ASSERT_EQ(StatsOf(rescued), RunawayRescued);
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, runaway);
+
+  pet::LoadPet(path);
+  ASSERT_TRUE(pet::RedistributeNeglect());
+  pet::SavePet(path);
+
+  EXPECT_EQ(ReadFile(path), rescued);
+}
+
 TEST(LoadPet, LeavesImagePositionsPastTheNewSizeAsTheyWere) {
   TempDir dir;
   const Bytes longer = MakePet(5000, SomeStats);
