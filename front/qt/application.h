@@ -22,10 +22,10 @@ class PellorinApplication : public QApplication {
   ErrorDisplay showError_;
 };
 
-// Start-up step 2 and what the window needs of the application before it is
-// built: the title toward the desktop, the icon, a fixed style and the
-// window's font as everyone's, so that the controls' pixel positions look the
-// same on every desktop and only one font is loaded.
+// Sets up what the window needs of the application, after the application
+// is made and before the window is built: the title toward the desktop, the icon, a fixed style and
+// the window's font as everyone's, so that the controls' pixel positions look the same on every
+// desktop and only one font is loaded.
 void SetUpApplication(QApplication& app);
 
 }  // namespace front

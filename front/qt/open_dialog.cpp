@@ -7,6 +7,8 @@
 #include "front/game_folder/wine_folder.h"
 #include "pet/pet_error.h"
 
+namespace front {
+
 namespace {
 
 struct StartPlace {
@@ -17,17 +19,17 @@ struct StartPlace {
 // Where the dialog starts for a Windows folder: where it was found, else
 // the home folder with Wine's own prefix for typed paths.
 StartPlace FindStartPlace(const std::string& windowsFolder) {
-  const front::WineSetting setting = front::WineSettingFromEnvironment();
-  if (auto found = front::FindWineFolder(windowsFolder, setting)) {
+  const WineSetting setting = WineSettingFromEnvironment();
+  if (auto found = FindWineFolder(windowsFolder, setting)) {
     return {QFile::decodeName(found->Folder.string().c_str()), found->Prefix};
   }
-  return {QDir::homePath(), front::DefaultWinePrefix(setting)};
+  return {QDir::homePath(), DefaultWinePrefix(setting)};
 }
 
 }  // namespace
 
 TOpenDialog::TOpenDialog(QWidget* parent)
-    : QObject(parent), parentWidget_(parent), screenArea_(front::AvailableScreenArea) {
+    : QObject(parent), parentWidget_(parent), screenArea_(AvailableScreenArea) {
   chooser_ = [this](const QString& folder, const QStringList& filters) -> std::optional<QString> {
     std::unique_ptr<WineFileDialog> dialog =
         MakeDialog(parentWidget_, folder, filters, winePrefix_, screenArea_);
@@ -59,7 +61,7 @@ QString TOpenDialog::StartFolder() const { return FindStartPlace(InitialDir).Fol
 std::unique_ptr<WineFileDialog> TOpenDialog::MakeDialog(QWidget* parent, const QString& folder,
                                                         const QStringList& filters,
                                                         const std::filesystem::path& winePrefix,
-                                                        front::ScreenArea screenArea) {
+                                                        ScreenArea screenArea) {
   auto dialog = std::make_unique<WineFileDialog>(parent, winePrefix, std::move(screenArea));
   // Qt's own dialog on every desktop: a native one may refuse the name of a
   // file that does not exist, which must reach the load and fail there.
@@ -80,3 +82,5 @@ QString QtNameFilter(const std::string& filter) {
   const qsizetype bar = entry.indexOf(u'|');
   return QStringLiteral("%1 (%2)").arg(entry.left(bar), entry.mid(bar + 1));
 }
+
+}  // namespace front

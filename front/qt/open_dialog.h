@@ -15,11 +15,13 @@
 
 class QWidget;
 
+namespace front {
+
 // The file-open dialog of the window: an initial folder, a filter of one
 // "description|pattern" entry, run modally, and the full path chosen. It
 // sits over Qt's file dialog; the chooser can be replaced so that tests need
 // no real modal dialog.
-class TOpenDialog : public QObject, public front::FileChooser {
+class TOpenDialog : public QObject, public FileChooser {
   Q_OBJECT
 
  public:
@@ -46,7 +48,7 @@ class TOpenDialog : public QObject, public front::FileChooser {
 
   // Where the real dialog must fit to be wholly visible; by default the
   // screen's available area.
-  void SetScreenArea(front::ScreenArea area) { screenArea_ = std::move(area); }
+  void SetScreenArea(ScreenArea area) { screenArea_ = std::move(area); }
 
   // The chooser Execute runs; by default the real dialog.
   void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
@@ -58,12 +60,12 @@ class TOpenDialog : public QObject, public front::FileChooser {
   static std::unique_ptr<WineFileDialog> MakeDialog(QWidget* parent, const QString& folder,
                                                     const QStringList& filters,
                                                     const std::filesystem::path& winePrefix,
-                                                    front::ScreenArea screenArea);
+                                                    ScreenArea screenArea);
 
  private:
   QWidget* parentWidget_;
   Chooser chooser_;
-  front::ScreenArea screenArea_;
+  ScreenArea screenArea_;
   // Where Windows paths typed into the running dialog lead.
   std::filesystem::path winePrefix_;
   QString chosen_;
@@ -74,3 +76,5 @@ class TOpenDialog : public QObject, public front::FileChooser {
 // The filter's one "description|pattern" entry as Qt's name filter,
 // "description (pattern)"; the dialog shows only the description.
 QString QtNameFilter(const std::string& filter);
+
+}  // namespace front

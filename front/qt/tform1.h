@@ -11,9 +11,10 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TOpenDialog;
 
 namespace front {
+
+class TOpenDialog;
 
 // The main window: a fixed-size form with the "Get runaway back" button, the
 // report memo and two credit lines. Its controls are laid out at fixed pixel

@@ -17,9 +17,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace front {
+
 namespace fs = std::filesystem;
 
-WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix, front::ScreenArea screenArea)
+WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix, ScreenArea screenArea)
     : QFileDialog(parent), winePrefix_(std::move(winePrefix)), screenArea_(std::move(screenArea)) {}
 
 void WineFileDialog::showEvent(QShowEvent* event) {
@@ -95,7 +97,7 @@ void WineFileDialog::KeepOnScreen() {
   const QRect frame = frameGeometry();
   const QRect area = screenArea_ ? screenArea_(frame.center()) : QRect();
   if (area.isEmpty()) return;  // no screen to fit
-  const QRect fitted = front::FitOnScreen(frame, area);
+  const QRect fitted = FitOnScreen(frame, area);
   const QSize frameExtra = frame.size() - size();
   if (fitted.size() != frame.size()) {
     // Qt's dialog asks for more room than a small screen has at a large
@@ -142,10 +144,10 @@ void WineFileDialog::accept() {
   std::optional<fs::path> local;
   // A name with wildcards is a filter to Qt's dialog; Windows has no such names.
   const bool wildcards = typed.contains(u'*') || typed.contains(u'?');
-  if (!winePrefix_.empty() && !wildcards && front::IsWindowsPath(windowsPath)) {
-    local = front::WinePath(windowsPath, winePrefix_);
+  if (!winePrefix_.empty() && !wildcards && IsWindowsPath(windowsPath)) {
+    local = WinePath(windowsPath, winePrefix_);
     // Qt would take it as a name in the folder shown and glue the two.
-    if (auto problem = front::MissingDrive(windowsPath, winePrefix_); problem && !local) {
+    if (auto problem = MissingDrive(windowsPath, winePrefix_); problem && !local) {
       missingDrive_ = MissingDrive{windowsPath, std::move(*problem)};
       QDialog::accept();
       return;
@@ -166,3 +168,5 @@ void WineFileDialog::accept() {
   typedFile_ = localPath;
   QDialog::accept();
 }
+
+}  // namespace front

@@ -12,6 +12,8 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 
+namespace front {
+
 // Qt's file-open dialog that also takes a Windows path typed or pasted into
 // its file name, such as C:\Petz\Petz5\Adopted Petz\Rex.pet, and finds it
 // through the Wine prefix's drives as the game would see it: a folder is
@@ -28,7 +30,7 @@ class WineFileDialog : public QFileDialog {
   // An empty prefix takes every name as Qt does. The dialog opens within
   // screenArea, cut down to its size where it would be larger.
   WineFileDialog(QWidget* parent, std::filesystem::path winePrefix,
-                 front::ScreenArea screenArea = front::AvailableScreenArea);
+                 ScreenArea screenArea = AvailableScreenArea);
 
   // The full path of the file chosen, once the dialog was accepted.
   std::optional<QString> ChosenFile() const;
@@ -57,7 +59,7 @@ class WineFileDialog : public QFileDialog {
   void ChooseUndecodablePet(const QListWidgetItem* item);
 
   std::filesystem::path winePrefix_;
-  front::ScreenArea screenArea_;
+  ScreenArea screenArea_;
   bool framePlaced_ = false;
   std::optional<QString> typedFile_;
   std::optional<MissingDrive> missingDrive_;
@@ -65,3 +67,5 @@ class WineFileDialog : public QFileDialog {
   QListWidget* undecodable_ = nullptr;
   std::optional<std::string> chosenNative_;
 };
+
+}  // namespace front

@@ -11,13 +11,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   ::InitCommonControlsEx(&controls);
 
   win32::Application application(instance);
-  TForm1 form(instance, application.Handle());
-  Form1 = &form;
+  win32::TForm1 form(instance, application.Handle());
+  win32::Form1 = &form;
   application.SetMainWindow(form.Handle);
   form.Show(show);
   application.Show();
 
   const int status = win32::RunMessageLoop(form.Handle);
-  Form1 = nullptr;
+  win32::Form1 = nullptr;
   return status;
 }

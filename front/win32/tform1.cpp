@@ -16,6 +16,8 @@
 #include "front/window_layout.h"
 #include "text/wide_text.h"
 
+namespace win32 {
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -92,10 +94,8 @@ LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, L
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
-  showError_ = [](HWND owner, const std::string& description) {
-    win32::ShowErrorBox(owner, description);
-  };
-  win32::RegisterWindowClass(instance, ClassName, WindowProc, ::GetSysColorBrush(COLOR_BTNFACE));
+  showError_ = [](HWND owner, const std::string& description) { ShowErrorBox(owner, description); };
+  RegisterWindowClass(instance, ClassName, WindowProc, ::GetSysColorBrush(COLOR_BTNFACE));
 
   const HDC screen = ::GetDC(nullptr);
   dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
@@ -126,7 +126,7 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
   Label2 = AddControl(WC_STATICW, layout::Label2, SS_LEFT | SS_NOPREFIX, Handle);
   // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch, or a face in
   // which each welcome line fits the memo.
-  font_ = win32::CreateFormFont(Memo1, scale(11), welcome);
+  font_ = CreateFormFont(Memo1, scale(11), welcome);
   for (HWND window : {Handle, GroupBox1, Button1, Memo1, Label1, Label2}) {
     ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
@@ -170,9 +170,8 @@ void TForm1::Button1Click() {
   front::RunClick(
       button,
       [this] {
-        win32::MemoReport report(Memo1);
-        front::RescueServices services{report, *chooser_,
-                                       [this] { win32::ProcessMessages(Handle); }};
+        MemoReport report(Memo1);
+        front::RescueServices services{report, *chooser_, [this] { ProcessMessages(Handle); }};
         front::Button1Click(services);
       },
       [this](const std::string& failure) {
@@ -254,3 +253,5 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return ::DefWindowProcW(Handle, message, wParam, lParam);
 }
+
+}  // namespace win32

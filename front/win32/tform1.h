@@ -8,6 +8,8 @@
 #include "front/win32/open_dialog.h"
 #include "front/window_layout.h"
 
+namespace win32 {
+
 // The main window on the Windows API: a fixed-size window with the "Get
 // runaway back" button in its group box, the report memo and two credit
 // lines, laid out in pixels at 96 dots per inch and scaled with the
@@ -37,7 +39,7 @@ class TForm1 {
   HWND Memo1 = nullptr;
   HWND Label1 = nullptr;
   HWND Label2 = nullptr;
-  win32::OpenDialog OpenDialog1;
+  OpenDialog OpenDialog1;
 
   // Runs the rescue command; a failure is shown and the window goes on.
   void Button1Click();
@@ -62,3 +64,5 @@ class TForm1 {
 
 // The one main window, owned by the start-up code.
 extern TForm1* Form1;
+
+}  // namespace win32

@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using front::TOpenDialog;
 using testing_support::TempDir;
 
 // Runs the real dialog of a TOpenDialog, set up as the window sets it, in a

@@ -28,6 +28,7 @@
 namespace {
 
 using front::TForm1;
+using front::TOpenDialog;
 
 class Window : public testing::Test {
  protected:

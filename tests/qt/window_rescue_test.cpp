@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 using front::TForm1;
+using front::TOpenDialog;
 
 const QStringList RescueReport = {
     "old info",

@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using front::TOpenDialog;
 using testing_support::TempDir;
 
 // A made-up home folder, with no WINEPREFIX, while the test runs.

@@ -28,6 +28,8 @@
 namespace {
 
 using namespace testing_support;
+using win32::Form1;
+using win32::TForm1;
 
 std::wstring TextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
