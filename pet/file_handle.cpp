@@ -125,7 +125,7 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
       Check(error, "create a temporary file in the pet file's folder");
     }
     const system::AtTemporaryName found = ClearLeftover(name, displayPath);
-    if (found == system::AtTemporaryName::NoFile) {
+    if (found == system::AtTemporaryName::NotAFile) {
       throw Refusal(std::errc::file_exists, displayPath,
                     "cannot be saved, because " + name +
                         " is in the way: a folder, pipe, link or other thing that no save left "

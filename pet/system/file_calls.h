@@ -152,7 +152,7 @@ enum class AtTemporaryName {
   Nothing,     // nothing is there (any more): the name is free
   Removed,     // a temporary abandoned by a killed save; it was removed
   HeldBySave,  // a running save holds it
-  NoFile,      // a folder, pipe, link or other thing that is not a file
+  NotAFile,    // a folder, pipe, link or other thing that is not a file
 };
 // Looks at path once and removes a regular file there that no running save
 // holds. Fails (with the system's error) only when the look or the removal

@@ -190,7 +190,7 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) 
     return errno == ENOENT ? std::error_code() : LastError();
   }
   if (!S_ISREG(named.st_mode)) {
-    found = AtTemporaryName::NoFile;
+    found = AtTemporaryName::NotAFile;
     return {};
   }
   const int descriptor =

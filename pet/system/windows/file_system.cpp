@@ -299,7 +299,7 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) 
     return IsNotFound(::GetLastError()) ? std::error_code() : LastError();
   }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    found = AtTemporaryName::NoFile;
+    found = AtTemporaryName::NotAFile;
     return {};
   }
   // A running save holds its temporary shared for nothing but removal, so
