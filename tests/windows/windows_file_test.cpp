@@ -15,12 +15,12 @@
 
 #include "cli/cli.h"
 #include "pet/fault_seam.h"
+#include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
-#include "pet/system/file_system.h"
-#include "text/wide_text.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
+#include "text/wide_text.h"
 
 namespace {
 
@@ -311,7 +311,7 @@ class WindowsErrorTexts : public testing::TestWithParam<ErrorTextCase> {};
 
 TEST_P(WindowsErrorTexts, AreEnglishWithoutTrailingPunctuation) {
   const std::error_code code(static_cast<int>(GetParam().code), std::system_category());
-  EXPECT_EQ(pet::system::ErrorText(code), GetParam().text);
+  EXPECT_EQ(pet::ErrorText(code), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBreak) {
   const std::string text =
-      pet::system::ErrorText(std::error_code(ERROR_INVALID_DRIVE, std::system_category()));
+      pet::ErrorText(std::error_code(ERROR_INVALID_DRIVE, std::system_category()));
   ASSERT_FALSE(text.empty());
   EXPECT_NE(text, "Unknown Windows error");
   EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
@@ -332,7 +332,7 @@ TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBr
 }
 
 TEST(WindowsErrorText, KeepsTheTextOfAnErrnoValue) {
-  EXPECT_EQ(pet::system::ErrorText(std::make_error_code(std::errc::no_space_on_device)),
+  EXPECT_EQ(pet::ErrorText(std::make_error_code(std::errc::no_space_on_device)),
             "No space left on device");
 }
 
