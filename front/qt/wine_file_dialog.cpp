@@ -147,7 +147,8 @@ void WineFileDialog::accept() {
   if (!winePrefix_.empty() && !wildcards && IsWindowsPath(windowsPath)) {
     local = WinePath(windowsPath, winePrefix_);
     // Qt would take it as a name in the folder shown and glue the two.
-    if (auto problem = MissingDrive(windowsPath, winePrefix_); problem && !local) {
+    // front:: names the function, which the member type of that name hides.
+    if (auto problem = front::MissingDrive(windowsPath, winePrefix_); problem && !local) {
       missingDrive_ = MissingDrive{windowsPath, std::move(*problem)};
       QDialog::accept();
       return;
