@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "cli/quoted_path.h"
 #include "front/game_folder.h"
 #include "front/rescue_command.h"
+#include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
@@ -263,6 +265,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 
   const bool withHeaders = pets.size() > 1;
+  // Each folder is flushed once, after all its pets' renames; the run tells
+  // of success only after that.
+  std::optional<pet::FolderFlushBatch> folderFlush;
+  if (command == "rescue" && !dryRun) folderFlush.emplace();
   for (const std::string& path : pets) {
     const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
     try {
@@ -282,6 +288,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out.flush();
       out.clear();
       SayFailure(err, path, failure.what());
+      status = ExitSomeFailed;
+    }
+  }
+  if (folderFlush) {
+    for (const pet::FolderFlushBatch::Failure& failure : folderFlush->Flush()) {
+      SayFailure(err, failure.Path, failure.Error.what());
       status = ExitSomeFailed;
     }
   }

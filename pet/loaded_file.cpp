@@ -27,30 +27,31 @@ Image LoadedBytes;
 
 constexpr char CheckAction[] = "check whether the pet file changed since it was opened";
 
-// What the bytes of the open file match, read block by block through Block.
+// What the bytes of the open file match.
 struct Match {
   bool AsLoaded = true;
   bool AsImage = true;
 };
 
+// The bytes of the file as the change check reads them: in one read where
+// the system gives it all, not block by block, as a pet is at most 2 MB.
+Image Reread;
+
 Match CompareContent(system::NativeFile file, const std::string& path, std::int64_t size) {
-  Match match;
   std::int32_t position = 0;
-  while (position < size && (match.AsLoaded || match.AsImage)) {
+  while (position < size) {
     std::int32_t done = 0;
-    const std::int32_t wanted =
-        static_cast<std::int32_t>(std::min<std::int64_t>(BlockSize, size - position));
-    if (const std::error_code error = system::Read(file, Block, wanted, done)) {
+    if (const std::error_code error = system::Read(
+            file, Reread.Data + position, static_cast<std::int32_t>(size) - position, done)) {
       throw IoFailure(error, path, CheckAction);
     }
     // Cut short since it was examined: no longer the bytes of either.
     if (done == 0) return {false, false};
-    const auto count = static_cast<std::size_t>(done);
-    match.AsLoaded = match.AsLoaded && std::memcmp(Block, LoadedBytes.Data + position, count) == 0;
-    match.AsImage = match.AsImage && std::memcmp(Block, PetImage.Data + position, count) == 0;
     position += done;
   }
-  return match;
+  const auto count = static_cast<std::size_t>(size);
+  return {std::memcmp(Reread.Data, LoadedBytes.Data, count) == 0,
+          std::memcmp(Reread.Data, PetImage.Data, count) == 0};
 }
 
 // Whether the file at target, whose status is now, holds the bytes loaded

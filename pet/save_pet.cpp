@@ -6,6 +6,7 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
+#include "pet/folder_flush.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
@@ -154,15 +155,10 @@ void SavePet(const std::string& path) {
   // The file now on disk is the one a further save may replace.
   RememberLoadedFile(path, save.Target, written);
 
-  // The folder's entry made durable, a separate step for each pet. The disk
-  // refusing it means the rename may not survive a crash: said so.
-  const std::error_code error =
-      RunSaveStep(SaveStep::SyncFolder, [&] { return system::SyncFolder(FolderOf(save.Target)); });
-  if (error) {
-    throw IoFailure(error, path, "flush the pet file's folder to disk",
-                    "the rescued pet is in place, but the disk reported an error, so the "
-                    "rescue may not survive a crash");
-  }
+  // The folder's entry made durable, now or at the end of a batch of
+  // rescues. The disk refusing it means the rename may not survive a crash:
+  // said so.
+  FlushFolderOfReplaced(path, save.Target);
 }
 
 void ClearAbandonedTemporary(const std::string& path) {
