@@ -20,12 +20,13 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle();
 
-  // Opens the existing regular file at path. Its kind is learnt first and
-  // checked again on what was opened, so that nothing else (a folder, a
-  // device, a pipe) is ever opened for writing. For Access::ReadWrite also
-  // refuses a file marked read-only and a file whose folder does not allow
-  // writing, as the save will need both. Returns the status of the file
-  // opened.
+  // Opens the existing regular file at path, for reading only: its kind is
+  // checked on what was opened (opened without waiting, and without
+  // following a link in the common case) or, for a link, learnt first and
+  // checked again, so that nothing else (a folder, a device, a pipe) is
+  // ever read or waited on. For Access::ReadWrite also refuses a file
+  // marked read-only and a file whose folder does not allow writing, as the
+  // save will need both. Returns the status of the file opened.
   const system::FileStatus& OpenExisting(const std::string& path, Access access);
   // The file OpenExisting opened, its links followed; the path itself when
   // it is no link, empty when the link was not resolved (read-only opens).

@@ -101,6 +101,14 @@ std::error_code Examine(const std::string& path, FileStatus& status);
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened);
 
+// The load's one look in the common case: opens path for reading only when
+// it names no symbolic link, never blocking on it (a pipe or device is
+// opened, not waited on) and never making it a controlling terminal, and
+// fills opened with the status of what was opened; the caller refuses what
+// is no regular file. Any failure (a link, a socket, a system without the
+// means) sends the caller back to Examine and OpenFile.
+std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileStatus& opened);
+
 // Whether the program may create files in folder and put one in place of
 // the file whose status is given. Empty when it may; else
 // std::errc::read_only_file_system for a file system mounted read-only,

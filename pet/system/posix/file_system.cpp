@@ -75,13 +75,13 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
   return {};
 }
 
-std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
-                         FileStatus& opened) {
-  // O_NONBLOCK: should a pipe or device have taken the file's place since
-  // it was examined, the open neither waits on it nor takes a terminal.
-  // Regular files ignore it, so it stays set.
-  const int flags =
-      (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+namespace {
+
+std::error_code OpenReadOnly(const std::string& path, int extraFlags, NativeFile& file,
+                             FileStatus& opened) {
+  // O_NONBLOCK: a pipe or device at path is opened without waiting on it,
+  // and no terminal is taken. Regular files ignore it, so it stays set.
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
   const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
   if (descriptor < 0) return LastError();
   struct stat status {};
@@ -93,6 +93,17 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   file = descriptor;
   opened = StatusFrom(status);
   return {};
+}
+
+}  // namespace
+
+std::error_code OpenFile(const std::string& path, Access, NativeFile& file, FileStatus& opened) {
+  // Read-only for a rescue too: the save writes a new file and renames it.
+  return OpenReadOnly(path, 0, file, opened);
+}
+
+std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileStatus& opened) {
+  return OpenReadOnly(path, O_NOFOLLOW, file, opened);
 }
 
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file) {

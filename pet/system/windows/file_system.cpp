@@ -204,6 +204,11 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   return {};
 }
 
+std::error_code OpenPlainFile(const std::string&, NativeFile&, FileStatus&) {
+  // The look first: a device path must never be opened.
+  return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus&) {
   // Windows ignores the read-only attribute of a folder for the files in it,
   // and its access lists answer only when the temporary is created.
