@@ -184,10 +184,11 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyPermissions(const std::string& source, const system::Permissions& kept) {
+void FileHandle::CopyPermissions(const std::string& source, system::NativeFile loaded,
+                                 const system::Permissions& kept) {
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
-  Check(system::ReadMetadata(source, kept, pet), "read the pet file's permissions");
+  Check(system::ReadMetadata(source, loaded, kept, pet), "read the pet file's permissions");
   system::CopyOutcome outcome;
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");

@@ -43,8 +43,10 @@ class FileHandle {
   // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
   // Gives the file what it takes over from the pet file at source (see
-  // pet/system/file_metadata.h), kept as the load saw it.
-  void CopyPermissions(const std::string& source, const system::Permissions& kept);
+  // pet/system/file_metadata.h), kept as the load saw it; loaded is the pet
+  // file as the load kept it open, or NoFile.
+  void CopyPermissions(const std::string& source, system::NativeFile loaded,
+                       const system::Permissions& kept);
   void SyncToDisk();
   system::FileStatus Status();
   void Close();

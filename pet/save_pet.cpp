@@ -124,7 +124,7 @@ void SavePet(const std::string& path) {
     // bits), then all of it on disk before anything replaces the pet ("old
     // or new, never half").
     WritePetImage();
-    PetFile.CopyPermissions(save.Target, save.Kept);
+    PetFile.CopyPermissions(save.Target, save.LoadedFile, save.Kept);
     PetFile.SyncToDisk();
     written = PetFile.Status();
     written.Kept = save.Kept;

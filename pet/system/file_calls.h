@@ -127,6 +127,17 @@ std::error_code ResolveLink(const std::string& path, std::string& target);
 // the count read, 0 at the end of the file. Retried when interrupted.
 std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count, std::int32_t& done);
 
+// One system read of up to count bytes from offset, the position left as it
+// was; done as for Read.
+std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
+                       std::int32_t count, std::int32_t& done);
+
+// Whether a rescue's load keeps the pet file open until the save, which
+// then reads its attributes and checks it for changes through it, instead
+// of opening it twice more. Not on Windows, where an open file stands in
+// the way of the game's own save.
+extern const bool KeepsLoadedFileOpen;
+
 // One system write of count bytes at the current position; done is the
 // count the system took, which may be less (a full disk, or an error the
 // next write reports). Retried when interrupted.

@@ -48,11 +48,16 @@ struct CopyOutcome {
   bool OwnerKept = true;
   bool GroupKept = true;
   bool AccessListKept = true;
+  // POSIX: the new file's mode bits as the steps last saw or set them, so
+  // that a later step need not look again.
+  bool ModeKnown = false;
+  std::uint32_t Mode = 0;
 };
 
 // Reads what the new file is to take over from the pet file at source (a
-// resolved path, no link); Kept comes from the load.
-std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
+// resolved path, no link); Kept comes from the load. loaded is the file the
+// load kept open (see KeepsLoadedFileOpen), or NoFile.
+std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
                              Metadata& metadata);
 
 // The owner (root only) and the group (root, or a member of the pet's

@@ -143,6 +143,19 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
   return {};
 }
 
+std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
+                       std::int32_t count, std::int32_t& done) {
+  const ssize_t n = RetriedOnInterrupt([&] {
+    return ::pread(static_cast<int>(file), buffer, static_cast<std::size_t>(count),
+                   static_cast<off_t>(offset));
+  });
+  if (n < 0) return LastError();
+  done = static_cast<std::int32_t>(n);
+  return {};
+}
+
+const bool KeepsLoadedFileOpen = true;
+
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
   const ssize_t n = RetriedOnInterrupt(

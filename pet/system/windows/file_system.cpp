@@ -254,6 +254,23 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
   return {};
 }
 
+std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
+                       std::int32_t count, std::int32_t& done) {
+  LARGE_INTEGER position{};
+  position.QuadPart = offset;
+  LARGE_INTEGER before{};
+  const LARGE_INTEGER here{};
+  if (!::SetFilePointerEx(AsHandle(file), here, &before, FILE_CURRENT) ||
+      !::SetFilePointerEx(AsHandle(file), position, nullptr, FILE_BEGIN)) {
+    return LastError();
+  }
+  const std::error_code error = Read(file, buffer, count, done);
+  ::SetFilePointerEx(AsHandle(file), before, nullptr, FILE_BEGIN);
+  return error;
+}
+
+const bool KeepsLoadedFileOpen = false;
+
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
   DWORD n = 0;
