@@ -2,6 +2,7 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
+#include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
@@ -53,9 +54,8 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
       throw IoFailure(error, path, "follow the link to the pet file");
     }
   }
-  const std::error_code error = RunSaveStep(SaveStep::CheckFolder, [&] {
-    return system::CheckFolderAllowsReplacing(FolderOf(target), status);
-  });
+  const std::error_code error = RunSaveStep(
+      SaveStep::CheckFolder, [&] { return FolderAllowsReplacing(FolderOf(target), status); });
   if (error == std::errc::read_only_file_system) {
     throw Refusal(std::errc::read_only_file_system, path,
                   "the pet file is on a read-only disk or file system, so it cannot be "
@@ -142,8 +142,8 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
   Abandon();
   displayPath_ = displayPath;
   for (int round = 0; round < 4; ++round) {
-    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary,
-                                              [&] { return system::CreateTemporary(name, file_); });
+    const std::error_code error = RunSaveStep(
+        SaveStep::CreateTemporary, [&] { return system::CreateTemporary(name, file_, opened_); });
     if (!error) return;
     if (error != std::errc::file_exists) {
       Check(error, "create a temporary file in the pet file's folder");
@@ -189,7 +189,10 @@ void FileHandle::CopyPermissions(const std::string& source, system::NativeFile l
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
   Check(system::ReadMetadata(source, loaded, kept, pet), "read the pet file's permissions");
+  // What the new file has, known since its creation.
   system::CopyOutcome outcome;
+  outcome.Known = true;
+  outcome.Now = opened_.Kept;
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
@@ -202,9 +205,9 @@ void FileHandle::SyncToDisk() {
         "flush the pet file to disk");
 }
 
-FileStatus FileHandle::Status() {
-  FileStatus status;
-  Check(system::StatusOf(file_, status), "read the pet file's status");
+FileStatus FileHandle::WrittenStatus(std::int64_t size) const {
+  FileStatus status = opened_;
+  status.Size = size;
   return status;
 }
 

@@ -48,7 +48,9 @@ class FileHandle {
   void CopyPermissions(const std::string& source, system::NativeFile loaded,
                        const system::Permissions& kept);
   void SyncToDisk();
-  system::FileStatus Status();
+  // The status of the temporary once size bytes are written: the one its
+  // creation found, with that size (its permissions are the pet's by then).
+  system::FileStatus WrittenStatus(std::int64_t size) const;
   void Close();
   // Closes without checking, for unwinding after a failure.
   void Abandon() noexcept;

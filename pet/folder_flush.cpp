@@ -1,5 +1,6 @@
 #include "pet/folder_flush.h"
 
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +22,8 @@ struct Batch {
   bool Open = false;
   std::vector<PendingFolder> Folders;
   std::unordered_map<std::string, std::size_t> IndexOf;
+  // The answers of CheckFolderAllowsReplacing, by folder and file owner.
+  std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
 };
 Batch Current;
 
@@ -36,7 +39,7 @@ std::error_code SyncFolderStep(const std::string& folder) {
 
 }  // namespace
 
-FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}}; }
+FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}}; }
 
 FolderFlushBatch::~FolderFlushBatch() {
   for (const PendingFolder& pending : Current.Folders) system::SyncFolder(pending.Folder);
@@ -66,6 +69,17 @@ void FlushFolderOfReplaced(const std::string& path, const std::string& target) {
     return;
   }
   if (const std::error_code error = SyncFolderStep(folder)) throw FlushFailure(error, path);
+}
+
+std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file) {
+  if (!Current.Open) return system::CheckFolderAllowsReplacing(folder, file);
+  const auto key = std::make_pair(folder, file.Kept.Owner);
+  if (const auto known = Current.Replacing.find(key); known != Current.Replacing.end()) {
+    return known->second;
+  }
+  const std::error_code answer = system::CheckFolderAllowsReplacing(folder, file);
+  Current.Replacing.emplace(key, answer);
+  return answer;
 }
 
 }  // namespace pet

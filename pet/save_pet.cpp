@@ -126,7 +126,7 @@ void SavePet(const std::string& path) {
     WritePetImage();
     PetFile.CopyPermissions(save.Target, save.LoadedFile, save.Kept);
     PetFile.SyncToDisk();
-    written = PetFile.Status();
+    written = PetFile.WrittenStatus(PetImage.Size);
     written.Kept = save.Kept;
 
     // The pet still holds exactly the bytes loaded, whatever its times say

@@ -162,8 +162,8 @@ std::error_code Close(NativeFile file);
 // The temporary is held from the moment it can be seen at path. Fails with
 // std::errc::file_exists when something is already at path (or was taken
 // away by another run before it could be held); what to do then is the
-// core's decision.
-std::error_code CreateTemporary(const std::string& path, NativeFile& file);
+// core's decision. created is the new file's status as it was created.
+std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created);
 
 // What is at the temporary's name of a pet, for a save or a rescue that
 // finds something there.

@@ -48,10 +48,12 @@ struct CopyOutcome {
   bool OwnerKept = true;
   bool GroupKept = true;
   bool AccessListKept = true;
-  // POSIX: the new file's mode bits as the steps last saw or set them, so
-  // that a later step need not look again.
+  // POSIX: the new file's owner, group and mode bits, as its creation found
+  // them (Known) and as the steps changed them, so that no step need look
+  // again; the mode is unknown again once an access list is set.
+  bool Known = false;
   bool ModeKnown = false;
-  std::uint32_t Mode = 0;
+  Permissions Now;
 };
 
 // Reads what the new file is to take over from the pet file at source (a

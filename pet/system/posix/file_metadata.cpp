@@ -234,14 +234,17 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
 }
 
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
-  struct stat now {};
-  if (::fstat(Descriptor(file), &now) != 0) return LastError();
+  if (!outcome.Known) {
+    struct stat now {};
+    if (::fstat(Descriptor(file), &now) != 0) return LastError();
+    outcome.Now = {static_cast<std::uint32_t>(now.st_mode & 07777), now.st_uid, now.st_gid};
+    outcome.Known = true;
+  }
   // A change of owner or group clears only set-id bits, which a new file
   // does not have yet.
   outcome.ModeKnown = true;
-  outcome.Mode = now.st_mode & 07777;
-  const bool ownerDiffers = now.st_uid != pet.Kept.Owner;
-  const bool groupDiffers = now.st_gid != pet.Kept.Group;
+  const bool ownerDiffers = outcome.Now.Owner != pet.Kept.Owner;
+  const bool groupDiffers = outcome.Now.Group != pet.Kept.Group;
   if (!ownerDiffers && !groupDiffers) return {};
   // Only root may give a file away; a member of the pet's group may give
   // the file that group, so that the pet's owner can still open it.
@@ -304,7 +307,7 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
   const mode_t wanted = static_cast<mode_t>(NarrowedMode(pet, outcome));
   struct stat now {};
   if (outcome.ModeKnown) {
-    now.st_mode = static_cast<mode_t>(outcome.Mode);
+    now.st_mode = static_cast<mode_t>(outcome.Now.Mode);
   } else if (::fstat(Descriptor(file), &now) != 0) {
     return LastError();
   }

@@ -183,7 +183,7 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
+std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
   const int descriptor = RetriedOnInterrupt([&] {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   });
@@ -204,6 +204,7 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
     return error;
   }
   file = descriptor;
+  created = StatusFrom(status);
   return {};
 }
 

@@ -295,7 +295,7 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
+std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
   // Created new, hidden, and shared for nothing but its own removal and
   // rename, which is how another run tells it is held; open to take the
   // pet's access list.
@@ -308,6 +308,11 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
       return std::make_error_code(std::errc::file_exists);
     }
     return LastError();
+  }
+  if (const std::error_code error = StatusOfHandle(handle, created)) {
+    ::DeleteFileW(ToWide(path).c_str());
+    ::CloseHandle(handle);
+    return error;
   }
   file = AsNative(handle);
   return {};
