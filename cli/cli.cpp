@@ -4,18 +4,19 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "cli/pet_patterns.h"
 #include "cli/quoted_path.h"
-#include "front/game_folder.h"
+#include "front/click_runner.h"
+#include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
 #include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
-#include "pet/system/file_system.h"
 
 namespace cli {
 
@@ -178,7 +179,7 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun, 
 
 void Show(const std::string& path, const std::string& header, std::ostream& out) {
   StreamReport report(out, header);
-  pet::LoadPet(path, pet::Access::ReadOnly);
+  pet::LoadPet(path, pet::LoadFor::Reading);
   pet::ShowStats(report);
   CheckDelivered(out, path, ReportLostAfterSave);
 }
@@ -193,8 +194,8 @@ int Printed(std::ostream& out, std::ostream& err) {
   errno = 0;
   if (out.flush()) return ExitAllHandled;
   const std::error_code error = LastWriteError();
-  err << "pellorin-cli: cannot write to standard output: " << pet::system::ErrorText(error)
-      << " (error " << error.value() << ")\n";
+  err << "pellorin-cli: cannot write to standard output: " << pet::ErrorText(error) << " (error "
+      << error.value() << ")\n";
   return ExitSomeFailed;
 }
 
@@ -283,11 +284,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       SayFailure(err, path, lost.what());
       status = ExitSomeFailed;
       if (lost.OutputClosed()) break;
-    } catch (const std::exception& failure) {
+    } catch (...) {
       // What was printed of the pet's report is flushed before its message.
       out.flush();
       out.clear();
-      SayFailure(err, path, failure.what());
+      SayFailure(err, path, front::FailureDescription(std::current_exception()));
       status = ExitSomeFailed;
     }
   }

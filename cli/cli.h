@@ -14,4 +14,8 @@ inline constexpr int ExitUsage = 2;
 // lines go to out, failures and usage errors to err. Returns the exit status.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The program's whole run, for both mains: the interrupt clean-up, RunCli on
+// the standard streams, and its exit status.
+int RunProgram(const std::vector<std::string>& args);
+
 }  // namespace cli

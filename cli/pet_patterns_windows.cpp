@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "cli/pet_patterns.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/standard_streams.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace cli {
 

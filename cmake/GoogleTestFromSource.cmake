@@ -1,6 +1,5 @@
 # GoogleTest for a cross build: Debian's googletest package ships its
 # sources in /usr/src/googletest, built here with the cross compiler.
-set(PELLORIN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PELLORIN_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

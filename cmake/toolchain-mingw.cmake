@@ -22,6 +22,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ \
 -Wl,--major-subsystem-version,6,--minor-subsystem-version,1 \
 -Wl,--major-os-version,6,--minor-os-version,1")
-# Windows 7 as the oldest target, Unicode Windows API calls throughout.
-set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -DUNICODE -D_UNICODE")
-set(CMAKE_RC_FLAGS_INIT "-DUNICODE -D_UNICODE")

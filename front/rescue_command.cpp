@@ -15,7 +15,7 @@ void GetPetBack(RescueServices& services) {
   if (!services.Chooser.Execute()) return;
   // A dry run writes nothing, so it opens the pet as show does: read-only.
   pet::LoadPet(services.Chooser.FileName(),
-               services.WriteBack ? pet::Access::ReadWrite : pet::Access::ReadOnly);
+               services.WriteBack ? pet::LoadFor::Rewriting : pet::LoadFor::Reading);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
   if (!pet::RedistributeNeglect()) {

@@ -9,8 +9,6 @@ namespace front {
 
 // Where the pet lives when the game is installed in its usual place.
 inline constexpr char AdoptedPetzFolder[] = R"(C:\Petz\Petz5\Adopted Petz)";
-// The file-open dialog's one filter: description|pattern.
-inline constexpr char PetFileFilter[] = "pet files|*.pet";
 
 // The file-open dialog seen as a service.
 class FileChooser {

@@ -33,8 +33,4 @@ inline constexpr std::array<const char*, 19> WelcomeLineTexts{
     PELLORIN_CONTACT,
 };
 
-// The two labels under the memo.
-inline constexpr char CreditLine[] = "Pellorin, made by Brelwick's";
-inline constexpr char AcknowledgementLine[] = "Thanks to the Petz hex-editing community";
-
 }  // namespace front

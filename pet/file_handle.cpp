@@ -2,7 +2,7 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
-#include "pet/folder_flush.h"
+#include "pet/folder_batch_steps.h"
 #include "pet/pet_error.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"

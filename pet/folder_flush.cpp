@@ -6,6 +6,7 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
+#include "pet/folder_batch_steps.h"
 #include "pet/system/file_calls.h"
 
 namespace pet {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pet/pet_error.h"
-#include "pet/system/file_calls.h"
 
 namespace pet {
 
@@ -33,14 +32,5 @@ class FolderFlushBatch {
   // with the message SavePet gives on its own.
   std::vector<Failure> Flush();
 };
-
-// After SavePet's rename: flushes target's folder now, or notes it for the
-// batch that lives. Throws PetFileError naming path when the flush fails.
-void FlushFolderOfReplaced(const std::string& path, const std::string& target);
-
-// system::CheckFolderAllowsReplacing, asked once a batch for each folder and
-// owner of the file: the pets of one folder get the same answer. Should the
-// folder change during the batch, the save's own calls still fail safely.
-std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file);
 
 }  // namespace pet

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pet/system/file_system.h"
-
 namespace pet {
 
 // Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (Ctrl+C or closing the
@@ -9,6 +7,6 @@ namespace pet {
 // the process ends, so that an interrupted rescue leaves only the pet file,
 // whole. For programs that keep those signals' default action, such as the
 // command line tool and the window; call it once at start-up.
-inline void RemoveTemporaryOnInterrupt() { system::RemoveTemporaryOnInterrupt(); }
+void RemoveTemporaryOnInterrupt();
 
 }  // namespace pet

@@ -4,6 +4,7 @@
 #include "pet/file_path.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
+#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "pet/temporary_name.h"
@@ -43,13 +44,14 @@ void RefuseLeftover(const std::string& path) {
 
 }  // namespace
 
-void LoadPet(const std::string& path, Access access) {
+void LoadPet(const std::string& path, LoadFor use) {
   AbandonOnFailure closeOnAnyExit;
   ForgetLoadedFile();
   RefuseLeftover(path);
   // The status is taken at the open, before the first read, so that a write
   // by the game while the file is read shows as a change when it is saved.
-  const system::FileStatus status = PetFile.OpenExisting(path, access);
+  const system::FileStatus status =
+      PetFile.OpenExisting(path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly);
   PetImage.Size = 0;
 
   // Refuse before copying anything: a longer file would overrun Data, and a
@@ -77,7 +79,7 @@ void LoadPet(const std::string& path, Access access) {
   }
   // A rescue's save reads the pet's attributes and checks it for changes
   // through the file kept open here.
-  const bool keep = access == Access::ReadWrite && system::KeepsLoadedFileOpen;
+  const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
   const std::string target = PetFile.Target();
   const system::NativeFile kept = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();

@@ -9,6 +9,8 @@ PetFileError::PetFileError(std::error_code code, const std::string& description)
 
 const char* PetFileError::what() const noexcept { return description_.what(); }
 
+std::string ErrorText(std::error_code code) { return system::ErrorText(code); }
+
 PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action) {
   std::string description(path);
   description += ": cannot ";

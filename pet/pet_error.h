@@ -22,6 +22,9 @@ class PetFileError : public std::system_error {
   std::runtime_error description_;
 };
 
+// The system's text for code, in English.
+std::string ErrorText(std::error_code code);
+
 // "PATH: cannot ACTION: <system text> (error N)", for a failed system call.
 // A file another program holds (Windows) adds the advice to close the game.
 PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action);

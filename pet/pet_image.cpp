@@ -1,5 +1,7 @@
 #include "pet/pet_image.h"
 
+#include "pet/pet_file.h"
+
 namespace pet {
 
 Image PetImage;

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "pet/file_handle.h"
-
 namespace pet {
 
 inline constexpr std::int32_t ImageCapacity = 2'000'000;
 inline constexpr std::int32_t BlockSize = 2000;
+
+// What a pet file is loaded for: only to be read, or to be rewritten by a
+// rescue, which the load checks the file allows before anything is read.
+enum class LoadFor { Reading, Rewriting };
 
 // One pet file held in memory: the byte at file offset k lives at Data[k].
 // Positions from Size on are not part of the loaded pet.
@@ -21,15 +23,14 @@ struct Image {
 // allocates. Only the rescue command uses them, one call at a time.
 extern Image PetImage;
 extern std::uint8_t Block[BlockSize];
-extern FileHandle PetFile;
 
 // Replaces PetImage with the pet file at path, read in BlockSize blocks.
 // Refuses anything that is not a regular file between the length of the stat
 // table and ImageCapacity bytes, and the unfinished copy an interrupted save
-// may leave. For Access::ReadWrite (a rescue) also refuses, before anything
+// may leave. For LoadFor::Rewriting (a rescue) also refuses, before anything
 // is read, a file marked read-only and a file in a folder that does not
 // allow writing. Throws PetFileError.
-void LoadPet(const std::string& path, Access access = Access::ReadWrite);
+void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 
 // Writes PetImage.Data[0, Size) over the existing file at path. The bytes go
 // to the pet's temporary beside it, which replaces the pet file only once all

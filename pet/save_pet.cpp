@@ -6,9 +6,10 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
-#include "pet/folder_flush.h"
+#include "pet/folder_batch_steps.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
+#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/system/error_text.h"
 #include "pet/system/interrupts.h"

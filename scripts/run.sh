@@ -21,11 +21,11 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; 
   while [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]]; do number=$((number + 1)); done
   auth=$(realpath "$build")/xvfb.auth
   cat >&2 <<END
-No display: opening $build/front/pellorin on a virtual X server (xvfb-run).
+No display: opening $build/front/qt/pellorin on a virtual X server (xvfb-run).
 The window runs there, on display :$number, where nobody sees it; to see it,
 run in another terminal:  scripts/screenshot.sh --display :$number
 which saves a picture of that screen in display.png. Ctrl+C ends the window.
 END
-  exec xvfb-run -n "$number" -f "$auth" "$build/front/pellorin"
+  exec xvfb-run -n "$number" -f "$auth" "$build/front/qt/pellorin"
 fi
-exec "$build/front/pellorin"
+exec "$build/front/qt/pellorin"

@@ -30,8 +30,8 @@ fi
 scripts/install-deps.sh
 
 out=${1:-docs/window.png}
-cmake -S . -B "$build"
+cmake -S . -B "$build" -DPELLORIN_EXTRAS=ON
 cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
 mkdir -p "$(dirname "$out")"
-QT_QPA_PLATFORM=offscreen "$build/front/pellorin-screenshot" "$out"
+QT_QPA_PLATFORM=offscreen "$build/front/qt/pellorin-screenshot" "$out"
 echo "Wrote $out"

@@ -7,13 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-${PELLORIN_BUILD_DIR:-build}}
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
-
-fail() {
-  echo "test-package: FAILED: $*" >&2
-  exit 1
-}
+. scripts/lib.sh
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 # A package refuses the placeholder contact address, so the one under test

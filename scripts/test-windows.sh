@@ -23,10 +23,7 @@ fixtures=$root/tests/fixtures
 scripts/wine-setup.sh 32
 
 say() { printf '\n== %s\n' "$*"; }
-fail() {
-  echo "test-windows: FAILED: $*" >&2
-  exit 1
-}
+. scripts/lib.sh
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -58,12 +55,10 @@ trap cleanup EXIT
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
 # A virtual screen with a window manager, as a desktop has.
-display=90
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-started+=($!)
+start_xvfb 90 1024x768x24
+display=$xvfb_display
+started+=("$xvfb_pid")
 export DISPLAY=:$display
-for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 started+=($!)
 
@@ -273,11 +268,10 @@ window_check() {
 # screenshot PATH: the 64-bit window as it starts, in Wine's own frame (the
 # look of Windows), on a screen of its own without a window manager.
 screenshot() {
-  local target=$1 shot=$((display + 1)) prefix=$work/prefix64
-  while [[ -e /tmp/.X11-unix/X$shot || -e /tmp/.X$shot-lock ]]; do shot=$((shot + 1)); done
-  Xvfb ":$shot" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  started+=($!)
-  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$shot ]] && break; sleep 0.1; done
+  local target=$1 shot prefix=$work/prefix64
+  start_xvfb $((display + 1)) 800x600x24
+  shot=$xvfb_display
+  started+=("$xvfb_pid")
   WINEPREFIX=$prefix "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
     >/dev/null 2>&1
   (cd "$work" && DISPLAY=:$shot WINEPREFIX=$prefix exec "$wine64" "$root/$win64/front/win32/Pellorin.exe") &

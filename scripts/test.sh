@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 build=${PELLORIN_BUILD_DIR:-build}
-cmake -S . -B "$build" -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON
+cmake -S . -B "$build" -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON -DPELLORIN_EXTRAS=ON
 cmake --build "$build" -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 scripts/test-as-user.sh "$build"

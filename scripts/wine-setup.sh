@@ -15,26 +15,15 @@ set -euo pipefail
 
 cache=${WINE_TOOLS_CACHE:-${TMPDIR:-/tmp}/pellorin-wine-tools}
 export DEBIAN_FRONTEND=noninteractive
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
-# Other jobs on the machine may hold apt's lock for a while.
-apt=(-o DPkg::Lock::Timeout=600 -qq)
+. "$(dirname "$0")/lib.sh"
 
 packages=(wine wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest xvfb xauth xdotool
   x11-utils imagemagick openbox unzip)
 [[ ${1:-} == 32 ]] && packages+=(wine32:i386)
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+[[ ${1:-} == 32 ]] && ! dpkg --print-foreign-architectures | grep -qx i386 &&
   $sudo dpkg --add-architecture i386
-  $sudo apt-get "${apt[@]}" update
-  $sudo apt-get "${apt[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing "${packages[@]}"
 
 [[ ${1:-} == 32 ]] || exit 0
 # The 32-bit loader runs as it is: nothing more to do.

@@ -2,7 +2,7 @@
 
 #include "front/app_title.h"
 #include "front/win32/window_class.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace win32 {
 

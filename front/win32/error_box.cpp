@@ -1,7 +1,7 @@
 #include "front/win32/error_box.h"
 
 #include "front/app_title.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace win32 {
 

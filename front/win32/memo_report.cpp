@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace win32 {
 

@@ -2,18 +2,27 @@
 
 #include <commdlg.h>
 
-#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "pet/system/windows/wide_text.h"
+#include "front/window_layout.h"
+#include "pet/pet_error.h"
+#include "text/wide_text.h"
 
 namespace win32 {
 
 namespace {
 
-// The one filter, "pet files|*.pet", as the dialog takes it.
-constexpr wchar_t Filter[] = L"pet files\0*.pet\0";
+// The layout's filter as the dialog takes it: each '|' a null character,
+// and one more at the end.
+std::wstring DialogFilter() {
+  std::wstring filter = pet::ToWide(front::layout::PetFileFilter);
+  for (wchar_t& c : filter) {
+    if (c == L'|') c = L'\0';
+  }
+  return filter + L'\0';
+}
 // Room for a long path, beyond the classic 260 characters.
 constexpr DWORD PathRoom = 32768;
 
@@ -26,7 +35,8 @@ bool OpenDialog::Execute() {
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner_;
-  dialog.lpstrFilter = Filter;
+  const std::wstring filter = DialogFilter();
+  dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = PathRoom;
@@ -35,8 +45,10 @@ bool OpenDialog::Execute() {
   if (!::GetOpenFileNameW(&dialog)) {
     // Zero when the user cancelled; otherwise the dialog itself failed.
     if (const DWORD error = ::CommDlgExtendedError(); error != 0) {
-      throw std::runtime_error("The file-open dialog failed (dialog error " +
-                               std::to_string(error) + ")");
+      const std::string folder = initialDir_.empty() ? "." : pet::ToUtf8(initialDir_);
+      throw pet::PetFileError(std::make_error_code(std::errc::io_error),
+                              folder + ": the file-open dialog failed to open here (dialog error " +
+                                  std::to_string(error) + ")");
     }
     return false;
   }

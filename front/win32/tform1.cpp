@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "front/app_title.h"
+#include "front/click_runner.h"
 #include "front/rescue_command.h"
-#include "front/welcome_lines.h"
 #include "front/win32/error_box.h"
 #include "front/win32/form_font.h"
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/window_class.h"
-#include "pet/system/windows/wide_text.h"
+#include "front/window_layout.h"
+#include "text/wide_text.h"
 
 TForm1* Form1 = nullptr;
 
@@ -23,18 +24,22 @@ constexpr wchar_t ClassName[] = L"TForm1";
 // Single fixed border with the system menu and close only.
 constexpr DWORD FormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
-constexpr int ClientWidth = 235;
-constexpr int ClientHeight = 315;
-constexpr int Left = 279;
-constexpr int Top = 159;
 
+namespace layout = front::layout;
+
+// The welcome text's lines, which the form's font must fit.
 std::vector<std::wstring> WelcomeLines() {
   std::vector<std::wstring> lines;
-  for (const char* line : front::WelcomeLineTexts) lines.push_back(pet::ToWide(line));
-  return lines;
+  const std::string text = layout::WelcomeText("\n");
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(pet::ToWide(text.substr(start, end - start)));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
 }
 
-std::wstring WelcomeText(const std::vector<std::wstring>& lines) {
+std::wstring JoinedLines(const std::vector<std::wstring>& lines) {
   std::wstring text;
   for (std::size_t line = 0; line < lines.size(); ++line) {
     if (line > 0) text += L"\r\n";
@@ -97,28 +102,28 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
   ::ReleaseDC(nullptr, screen);
   const auto scale = [this](int pixels) { return ::MulDiv(pixels, dpi_, 96); };
 
-  RECT frame{0, 0, scale(ClientWidth), scale(ClientHeight)};
+  RECT frame{0, 0, scale(layout::ClientWidth), scale(layout::ClientHeight)};
   ::AdjustWindowRectEx(&frame, FormStyle, FALSE, FormExStyle);
   Handle = ::CreateWindowExW(FormExStyle, ClassName, pet::ToWide(front::WindowCaption).c_str(),
-                             FormStyle, scale(Left), scale(Top), frame.right - frame.left,
-                             frame.bottom - frame.top, application, nullptr, instance, this);
+                             FormStyle, scale(layout::WindowLeft), scale(layout::WindowTop),
+                             frame.right - frame.left, frame.bottom - frame.top, application,
+                             nullptr, instance, this);
 
   // Created in tab order: the group box with its button, then the memo.
-  GroupBox1 = AddControl(WC_BUTTONW, L"Pet file", BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 8, 8, 121,
-                         49, 0, WS_EX_CONTROLPARENT);
+  GroupBox1 = AddControl(WC_BUTTONW, layout::GroupBox1, BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 0,
+                         WS_EX_CONTROLPARENT);
   ::SetWindowSubclass(GroupBox1, ForwardToWindow, 0, 0);
-  Button1 = AddControl(WC_BUTTONW, L"Get runaway back", BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, 8,
-                       16, 105, 25, Button1Id);
+  Button1 =
+      AddControl(WC_BUTTONW, layout::Button1, BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, Button1Id);
   ::SetWindowSubclass(Button1, DefaultWhileFocused, 0, 0);
   const std::vector<std::wstring> welcome = WelcomeLines();
-  Memo1 = AddControl(WC_EDITW, WelcomeText(welcome),
+  Memo1 = AddControl(WC_EDITW, layout::Memo1,
                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, Handle,
-                     8, 72, 217, 201, Memo1Id, WS_EX_CLIENTEDGE);
+                     Memo1Id, WS_EX_CLIENTEDGE);
+  ::SetWindowTextW(Memo1, JoinedLines(welcome).c_str());
   ::SetWindowSubclass(Memo1, MemoKeys, 0, 0);
-  Label1 = AddControl(WC_STATICW, pet::ToWide(front::CreditLine), SS_LEFT | SS_NOPREFIX, Handle, 8,
-                      280, 143, 13);
-  Label2 = AddControl(WC_STATICW, pet::ToWide(front::AcknowledgementLine), SS_LEFT | SS_NOPREFIX,
-                      Handle, 8, 296, 217, 13);
+  Label1 = AddControl(WC_STATICW, layout::Label1, SS_LEFT | SS_NOPREFIX, Handle);
+  Label2 = AddControl(WC_STATICW, layout::Label2, SS_LEFT | SS_NOPREFIX, Handle);
   // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch, or a face in
   // which each welcome line fits the memo.
   font_ = win32::CreateFormFont(Memo1, scale(11), welcome);
@@ -134,14 +139,14 @@ TForm1::~TForm1() {
   if (font_ != nullptr) ::DeleteObject(font_);
 }
 
-HWND TForm1::AddControl(const wchar_t* className, const std::wstring& text, DWORD style,
-                        HWND parent, int left, int top, int width, int height, int id,
-                        DWORD exStyle) {
+HWND TForm1::AddControl(const wchar_t* className, const front::layout::Control& design, DWORD style,
+                        HWND parent, int id, DWORD exStyle) {
   const auto scale = [this](int pixels) { return ::MulDiv(pixels, dpi_, 96); };
-  const HWND control =
-      ::CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                        scale(left), scale(top), scale(width), scale(height), parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  const layout::Place& where = design.Where;
+  const HWND control = ::CreateWindowExW(
+      exStyle, className, pet::ToWide(design.Caption).c_str(), WS_CHILD | WS_VISIBLE | style,
+      scale(where.Left), scale(where.Top), scale(where.Width), scale(where.Height), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   return control;
 }
 
@@ -155,32 +160,35 @@ void TForm1::Button1Click() {
   // A second click cannot start the command again while it lets messages run.
   if (running_) return;
   running_ = true;
-  const bool hadFocus = ::GetFocus() == Button1;
-  ::EnableWindow(Button1, FALSE);
-  std::string failure;
-  bool failed = false;
-  try {
-    win32::MemoReport report(Memo1);
-    front::RescueServices services{report, *chooser_, [this] { win32::ProcessMessages(Handle); }};
-    front::Button1Click(services);
-  } catch (const std::exception& error) {
-    failed = true;
-    failure = error.what();
-  } catch (...) {
-    failed = true;
-    failure = "An unknown failure ended the command.";
-  }
-  ::EnableWindow(Button1, TRUE);
-  if (hadFocus || ::GetFocus() == nullptr) ::SetFocus(Button1);
+  const front::ClickButton button{[this] { return ::GetFocus() == Button1; },
+                                  [this](bool enabled) {
+                                    ::EnableWindow(Button1, enabled ? TRUE : FALSE);
+                                    // A focus lost with the disabled button comes back to it.
+                                    if (enabled && ::GetFocus() == nullptr) ::SetFocus(Button1);
+                                  },
+                                  [this] { ::SetFocus(Button1); }};
+  front::RunClick(
+      button,
+      [this] {
+        win32::MemoReport report(Memo1);
+        front::RescueServices services{report, *chooser_,
+                                       [this] { win32::ProcessMessages(Handle); }};
+        front::Button1Click(services);
+      },
+      [this](const std::string& failure) {
+        running_ = false;
+        ShowFailure(failure);
+      });
   running_ = false;
-  if (failed) {
-    try {
-      showError_(Handle, failure);
-    } catch (...) {
-      // Nothing is left to show it with; the window must still go on.
-    }
-  }
   if (closeRequested_) ::DestroyWindow(Handle);
+}
+
+void TForm1::ShowFailure(const std::string& failure) noexcept {
+  try {
+    showError_(Handle, failure);
+  } catch (...) {
+    // Nothing is left to show it with; the window must still go on.
+  }
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -191,10 +199,12 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   }
   auto* self = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  // No failure may unwind into the system's code that called us.
+  // No failure may unwind into the system's code that called us: it is
+  // shown, as the command's are, and the window goes on.
   try {
     return self->HandleMessage(message, wParam, lParam);
   } catch (...) {
+    self->ShowFailure(front::FailureDescription(std::current_exception()));
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
 }

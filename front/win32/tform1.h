@@ -6,6 +6,7 @@
 #include <string>
 
 #include "front/win32/open_dialog.h"
+#include "front/window_layout.h"
 
 // The main window on the Windows API: a fixed-size window with the "Get
 // runaway back" button in its group box, the report memo and two credit
@@ -44,8 +45,10 @@ class TForm1 {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, HWND parent,
-                  int left, int top, int width, int height, int id = 0, DWORD exStyle = 0);
+  // Shows a failure with showError_, which must not fail in turn.
+  void ShowFailure(const std::string& failure) noexcept;
+  HWND AddControl(const wchar_t* className, const front::layout::Control& design, DWORD style,
+                  HWND parent, int id = 0, DWORD exStyle = 0);
 
   HINSTANCE instance_;
   HFONT font_ = nullptr;

@@ -272,7 +272,7 @@ TEST_P(FolderRefuses, TheRescueAtTheLoadWithTheReason) {
   WriteFile(path, OldPet);
   StepHook hook([](SaveStep step) { return step == SaveStep::CheckFolder ? GetParam().error : 0; });
   EXPECT_EQ(FailureOf([&] { pet::LoadPet(path); }), path + ": " + GetParam().problem);
-  EXPECT_EQ(FailureOf([&] { pet::LoadPet(path, pet::Access::ReadOnly); }), "");
+  EXPECT_EQ(FailureOf([&] { pet::LoadPet(path, pet::LoadFor::Reading); }), "");
   EXPECT_EQ(ReadFile(path), OldPet);
 }
 

@@ -4,14 +4,14 @@
 #include <windows.h>
 
 #include "pet/fault_seam.h"
+#include "pet/interrupt_cleanup.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
-#include "pet/system/file_system.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 int wmain(int argc, wchar_t* argv[]) {
   if (argc != 2) return 2;
-  pet::system::RemoveTemporaryOnInterrupt();
+  pet::RemoveTemporaryOnInterrupt();
   const std::string path = pet::ToUtf8(argv[1]);
   pet::LoadPet(path);
   pet::RedistributeNeglect();

@@ -21,9 +21,9 @@
 #include "front/win32/tform1.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
-#include "pet/system/windows/wide_text.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
+#include "text/wide_text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "pet/system/file_system.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace testing_support {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace pet::system {
 

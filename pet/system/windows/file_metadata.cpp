@@ -10,7 +10,7 @@
 // clang-format on
 
 #include "pet/fault_seam.h"
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace pet::system {
 

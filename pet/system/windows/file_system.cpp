@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <string_view>
 
-#include "pet/system/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace pet::system {
 

@@ -1,0 +1,17 @@
+#include <filesystem>
+
+#include "front/game_folder/game_folder.h"
+
+namespace front {
+
+std::optional<std::string> GameFolder(std::string_view windowsFolder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::path(windowsFolder), error)) {
+    return std::nullopt;
+  }
+  return std::string(windowsFolder);
+}
+
+std::string GameFolderSearched() { return "in its usual place on this computer"; }
+
+}  // namespace front

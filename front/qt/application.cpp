@@ -1,0 +1,47 @@
+#include "front/qt/application.h"
+
+#include <QStyleFactory>
+#include <clocale>
+
+#include "front/qt/app_icon.h"
+#include "front/app_title.h"
+#include "front/qt/form_font.h"
+
+namespace front {
+
+PellorinApplication::PellorinApplication(int& argc, char** argv)
+    : QApplication(argc, argv),
+      showError_([](QWidget* parent, const QString& text) { ShowErrorBox(parent, text); }) {
+  // QApplication took the whole locale from the environment. Everything
+  // Pellorin says is English, so the system's error texts in its messages
+  // must be too, and untranslated they are plain ASCII in every character set.
+  std::setlocale(LC_MESSAGES, "C");
+}
+
+bool PellorinApplication::notify(QObject* receiver, QEvent* event) {
+  QString failure;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    failure = FailureText(std::current_exception());
+  }
+  try {
+    showError_(QApplication::activeWindow(), failure);
+  } catch (...) {
+    // Nothing is left to show it with; the loop must still go on.
+  }
+  return false;
+}
+
+void SetUpApplication(QApplication& app) {
+  // The name toward the desktop (WM_CLASS on X11); not the display name,
+  // which would change the window's caption.
+  QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  // Wayland desktops match the window to its menu entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral(PELLORIN_APP_ID));
+  QApplication::setWindowIcon(AppIcon());
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  QApplication::setFont(FormFont());
+}
+
+}  // namespace front

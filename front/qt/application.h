@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+
+#include "front/qt/error_box.h"
+
+namespace front {
+
+// The application object: the last guard that keeps a failure from crossing
+// the event loop. A failure that reaches it is shown in the error box and the
+// loop goes on.
+class PellorinApplication : public QApplication {
+ public:
+  PellorinApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // How such a failure is shown; by default the error box.
+  void SetErrorDisplay(ErrorDisplay display) { showError_ = std::move(display); }
+
+ private:
+  ErrorDisplay showError_;
+};
+
+// Start-up step 2 and what the window needs of the application before it is
+// built: the title toward the desktop, the icon, a fixed style and the
+// window's font as everyone's, so that the controls' pixel positions look the
+// same on every desktop and only one font is loaded.
+void SetUpApplication(QApplication& app);
+
+}  // namespace front

@@ -1,0 +1,82 @@
+#include "front/qt/open_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include "front/game_folder/wine_folder.h"
+#include "pet/pet_error.h"
+
+namespace {
+
+struct StartPlace {
+  QString Folder;
+  std::filesystem::path WinePrefix;
+};
+
+// Where the dialog starts for a Windows folder: where it was found, else
+// the home folder with Wine's own prefix for typed paths.
+StartPlace FindStartPlace(const std::string& windowsFolder) {
+  const front::WineSetting setting = front::WineSettingFromEnvironment();
+  if (auto found = front::FindWineFolder(windowsFolder, setting)) {
+    return {QFile::decodeName(found->Folder.string().c_str()), found->Prefix};
+  }
+  return {QDir::homePath(), front::DefaultWinePrefix(setting)};
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(QWidget* parent)
+    : QObject(parent), parentWidget_(parent), screenArea_(front::AvailableScreenArea) {
+  chooser_ = [this](const QString& folder, const QStringList& filters) -> std::optional<QString> {
+    std::unique_ptr<WineFileDialog> dialog =
+        MakeDialog(parentWidget_, folder, filters, winePrefix_, screenArea_);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    if (const auto& missing = dialog->TypedMissingDrive()) {
+      throw pet::Refusal(std::errc::no_such_device, missing->TypedPath, missing->Problem);
+    }
+    chosenNative_ = dialog->ChosenNativeFile();
+    return dialog->ChosenFile();
+  };
+}
+
+bool TOpenDialog::Execute() {
+  const StartPlace start = FindStartPlace(InitialDir);
+  winePrefix_ = start.WinePrefix;
+  chosenNative_.reset();
+  std::optional<QString> chosen = chooser_(start.Folder, {QtNameFilter(Filter)});
+  if (!chosen) return false;
+  chosen_ = *chosen;
+  return true;
+}
+
+std::string TOpenDialog::FileName() const {
+  return chosenNative_ ? *chosenNative_ : QFile::encodeName(chosen_).toStdString();
+}
+
+QString TOpenDialog::StartFolder() const { return FindStartPlace(InitialDir).Folder; }
+
+std::unique_ptr<WineFileDialog> TOpenDialog::MakeDialog(QWidget* parent, const QString& folder,
+                                                        const QStringList& filters,
+                                                        const std::filesystem::path& winePrefix,
+                                                        front::ScreenArea screenArea) {
+  auto dialog = std::make_unique<WineFileDialog>(parent, winePrefix, std::move(screenArea));
+  // Qt's own dialog on every desktop: a native one may refuse the name of a
+  // file that does not exist, which must reach the load and fail there.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // The filter reads as its description alone, "pet files".
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDirectory(folder);
+  dialog->setNameFilters(filters);
+  dialog->setSizeGripEnabled(true);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  return dialog;
+}
+
+QString QtNameFilter(const std::string& filter) {
+  const QString entry = QString::fromLocal8Bit(filter);
+  const qsizetype bar = entry.indexOf(u'|');
+  return QStringLiteral("%1 (%2)").arg(entry.left(bar), entry.mid(bar + 1));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+#include <functional>
+
+#include "front/qt/error_box.h"
+#include "front/qt/on_screen.h"
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TOpenDialog;
+
+namespace front {
+
+// The main window: a fixed-size form with the "Get runaway back" button, the
+// report memo and two credit lines. Its controls are laid out at fixed pixel
+// positions and carry their names as object names.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  using ScreenArea = front::ScreenArea;
+
+  // screenArea tells where the window must fit to be wholly visible.
+  explicit TForm1(QWidget* parent = nullptr, ScreenArea screenArea = AvailableScreenArea);
+
+  QLabel* Label1;
+  QLabel* Label2;
+  QGroupBox* GroupBox1;
+  QPushButton* Button1;
+  QPlainTextEdit* Memo1;
+  TOpenDialog* OpenDialog1;
+
+  // How a failure of the command is shown; by default the error box.
+  void SetErrorDisplay(ErrorDisplay display) { showError_ = std::move(display); }
+
+ public slots:
+  void Button1Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  // Moves the window, with the frame as far as it is known, onto the screen.
+  void KeepOnScreen();
+
+  ErrorDisplay showError_;
+  ScreenArea screenArea_;
+  bool framePlaced_ = false;
+};
+
+// The one main window, owned by the start-up code.
+extern TForm1* Form1;
+
+}  // namespace front

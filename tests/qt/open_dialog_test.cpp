@@ -1,0 +1,178 @@
+#include "front/qt/open_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "front/rescue_command.h"
+#include "front/window_layout.h"
+#include "tests/qt/modal.h"
+#include "tests/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// Runs the real dialog of a TOpenDialog, set up as the window sets it, in a
+// Wine prefix of its own, and answers it.
+class RealDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("WINEPREFIX", prefix_.Path().c_str());
+    fs::create_directories(adopted_);
+    // Wine's own link to drive C:, which the dialog must not show.
+    fs::create_directories(prefix_.Path() / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices/c:");
+    dialog_.Filter = front::layout::PetFileFilter;
+    dialog_.SetInitialDir(front::AdoptedPetzFolder);
+  }
+  void TearDown() override { qunsetenv("WINEPREFIX"); }
+
+  // Runs the dialog and answers it with answer(dialog).
+  void RunAnswering(const std::function<void(QFileDialog*)>& answer) {
+    const bool answered = gui_test::AnswerModal([&] { chosen_ = dialog_.Execute(); },
+                                                [&](QWidget* modal) {
+                                                  auto* fileDialog =
+                                                      qobject_cast<QFileDialog*>(modal);
+                                                  ASSERT_NE(fileDialog, nullptr);
+                                                  answer(fileDialog);
+                                                });
+    ASSERT_TRUE(answered);
+  }
+
+  static void TypeAndEnter(QFileDialog* dialog, const QString& text) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(text);
+    QTest::keyClick(name, Qt::Key_Return);
+  }
+
+  // The names the dialog lists in the folder it shows, once it has read them.
+  static QStringList ListedNames(QFileDialog* dialog, int atLeast) {
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (view == nullptr) return {};
+    QAbstractItemModel* model = view->model();
+    if (!QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= atLeast; })) return {};
+    // Let the folder's reading finish, in case more would come.
+    QTest::qWait(200);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+      names << model->index(row, 0, view->rootIndex()).data().toString();
+    }
+    names.sort();
+    return names;
+  }
+
+  TempDir prefix_;
+  fs::path adopted_ = prefix_.Path() / "drive_c/Petz/Petz5/Adopted Petz";
+  TOpenDialog dialog_{nullptr};
+  bool chosen_ = false;
+};
+
+TEST_F(RealDialog, TheRealDialogIsSetUpAsTheWindowUsesIt) {
+  for (const char* file : {"Rex.pet", "LOUD.PET", "notes.txt", "Rex.pet.bak", "pet"}) {
+    std::ofstream(adopted_ / file) << "x";
+  }
+  fs::create_directory(adopted_ / "Old pets");
+  QString shownFolder;
+  QStringList filterTexts;
+  QStringList listed;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    shownFolder = fileDialog->directory().path();
+    auto* filter = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(filter, nullptr);
+    for (int i = 0; i < filter->count(); ++i) filterTexts << filter->itemText(i);
+    listed = ListedNames(fileDialog, 3);
+    // A name of a missing file goes through to the load, which reports it.
+    TypeAndEnter(fileDialog, QStringLiteral("Gone.pet"));
+  });
+  // The prefix's real drive_c path, not Wine's dosdevices/c: link.
+  EXPECT_EQ(shownFolder.toStdString(), adopted_.string());
+  EXPECT_EQ(filterTexts.join(u'|').toStdString(), "pet files");
+  EXPECT_EQ(listed.join(u'|').toStdString(), "LOUD.PET|Old pets|Rex.pet");
+  ASSERT_TRUE(chosen_);
+  EXPECT_EQ(dialog_.FileName(), (adopted_ / "Gone.pet").string());
+}
+
+TEST_F(RealDialog, ChoosesAListedFile) {
+  std::ofstream(adopted_ / "Rex.pet") << "x";
+  RunAnswering([&](QFileDialog* fileDialog) {
+    ASSERT_EQ(ListedNames(fileDialog, 1).join(u'|').toStdString(), "Rex.pet");
+    auto* view = fileDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    const QModelIndex rex = view->model()->index(0, 0, view->rootIndex());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rex).center());
+    auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Open)->click();
+  });
+  ASSERT_TRUE(chosen_);
+  EXPECT_EQ(dialog_.FileName(), (adopted_ / "Rex.pet").string());
+}
+
+// Qt lists no name that is not valid UTF-8; such pets are listed apart, by
+// their Latin-1 reading, and chosen by their bytes, with Return on the name
+// or by a click and Open.
+TEST_F(RealDialog, ListsAndChoosesAPetWhoseNameIsNotUtf8) {
+  const std::string latin1 = "Ren\xe9.pet";  // "René.pet" as old Windows copies write it
+  for (const std::string& file : {latin1, std::string("Ok.pet"), std::string("Caf\xe9.txt")}) {
+    std::ofstream(adopted_ / file) << "x";
+  }
+  fs::create_directory(adopted_ / "Fold\xe9r.pet");
+  for (const bool byKeyboard : {true, false}) {
+    QStringList odd;
+    QStringList listed;
+    RunAnswering([&](QFileDialog* fileDialog) {
+      listed = ListedNames(fileDialog, 1);
+      auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(list->isVisible());
+      for (int row = 0; row < list->count(); ++row) odd << list->item(row)->text();
+      ASSERT_EQ(list->count(), 1);
+      const QRect place = list->visualItemRect(list->item(0));
+      if (byKeyboard) {
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Open)->click();
+      }
+    });
+    EXPECT_EQ(listed.join(u'|').toStdString(), "Ok.pet");
+    EXPECT_EQ(odd.join(u'|'), QStringLiteral("Ren\u00e9.pet"));
+    ASSERT_TRUE(chosen_) << byKeyboard;
+    EXPECT_EQ(dialog_.FileName(), (adopted_ / latin1).string()) << byKeyboard;
+  }
+}
+
+// Without such names the dialog is as Qt makes it.
+TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
+  std::ofstream(adopted_ / "Ok.pet") << "x";
+  bool shown = true;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+    ASSERT_NE(list, nullptr);
+    shown = list->isVisible();
+    fileDialog->reject();
+  });
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(RealDialog, CancelChoosesNothing) {
+  RunAnswering([](QFileDialog* fileDialog) { fileDialog->reject(); });
+  EXPECT_FALSE(chosen_);
+}
+
+}  // namespace

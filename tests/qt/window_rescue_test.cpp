@@ -1,0 +1,297 @@
+// A click on "Get runaway back" through the window, by mouse and by keyboard:
+// the rescue, a cancel and a failure, with the dialog and the error box
+// replaced by recorders.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "cli/cli.h"
+#include "front/qt/application.h"
+#include "front/qt/error_box.h"
+#include "front/qt/open_dialog.h"
+#include "front/qt/tform1.h"
+#include "pet/fault_seam.h"
+#include "pet/pet_error.h"
+#include "tests/qt/modal.h"
+#include "tests/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+using front::TForm1;
+
+const QStringList RescueReport = {
+    "old info",
+    "--------",
+    "90 energy",
+    "100 fullness",
+    "45 fatness",
+    "3 sickness",
+    "0 catnipped",
+    "0 fleas",
+    "30 horniness",
+    "70 neglect",
+    "12 age",
+    " ",
+    " ",
+    "new info",
+    "--------",
+    "100 energy",
+    "100 fullness",
+    "50 fatness",
+    "3 sickness",
+    "50 catnipped",
+    "0 fleas",
+    "35 horniness",
+    "0 neglect",
+    "12 age",
+    " ",
+    " ",
+};
+
+struct ShownError {
+  QWidget* parent;
+  QString text;
+};
+
+class WindowRescue : public testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("WINEPREFIX", prefix_.Path().string().c_str());
+    fs::create_directories(adopted_);
+    button_ = form_.findChild<QPushButton*>("Button1");
+    memo_ = form_.findChild<QPlainTextEdit*>("Memo1");
+    auto* dialog = form_.findChild<TOpenDialog*>("OpenDialog1");
+    ASSERT_TRUE(button_ && memo_ && dialog);
+    dialog->SetChooser([this](const QString& folder, const QStringList& filters) {
+      shownFolders_ << folder;
+      shownFilters_ = filters;
+      buttonEnabledInDialog_ = button_->isEnabled();
+      return answer_;
+    });
+    form_.SetErrorDisplay([this](QWidget* parent, const QString& text) {
+      errors_.push_back({parent, text});
+    });
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  }
+  void TearDown() override { qunsetenv("WINEPREFIX"); }
+
+  void ClickChoosing(std::optional<std::string> path) {
+    answer_.reset();
+    if (path) answer_ = QString::fromStdString(*path);
+    QTest::mouseClick(button_, Qt::LeftButton);
+  }
+
+  QStringList MemoLines() const {
+    QStringList lines;
+    if (memo_->document()->isEmpty()) return lines;
+    for (QTextBlock block = memo_->document()->begin(); block.isValid(); block = block.next()) {
+      lines << block.text();
+    }
+    return lines;
+  }
+
+  std::string AdoptedPet(const StatValues& stats) {
+    const std::string path = (adopted_ / "Runaway.pet").string();
+    WriteFile(path, MakePet(5000, stats));
+    return path;
+  }
+
+  TempDir prefix_;
+  fs::path adopted_ = prefix_.Path() / "drive_c/Petz/Petz5/Adopted Petz";
+  TForm1 form_;
+  QPushButton* button_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+  std::optional<QString> answer_;
+  QStringList shownFolders_;
+  QStringList shownFilters_;
+  bool buttonEnabledInDialog_ = true;
+  std::vector<ShownError> errors_;
+};
+
+TEST_F(WindowRescue, RescuesThePetAsTheCommandLineDoes) {
+  const std::string pet = AdoptedPet(Runaway);
+  TempDir other;
+  const std::string twin = other.File("Runaway.pet");
+  WriteFile(twin, MakePet(5000, Runaway));
+
+  ClickChoosing(pet);
+
+  EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+  ASSERT_EQ(shownFolders_.size(), 1);
+  EXPECT_TRUE(fs::equivalent(shownFolders_.front().toStdString(), adopted_));
+  EXPECT_EQ(shownFilters_, QStringList{"pet files (*.pet)"});
+  EXPECT_FALSE(buttonEnabledInDialog_);
+  EXPECT_TRUE(button_->isEnabled());
+  EXPECT_EQ(MemoLines(), RescueReport);
+
+  const CliRun run = RunCli({"rescue", twin});
+  ASSERT_EQ(run.status, cli::ExitAllHandled) << run.err;
+  EXPECT_EQ(ReadFile(pet), ReadFile(twin));
+  EXPECT_EQ(MemoLines().join('\n') + '\n', QString::fromStdString(run.out));
+  EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
+}
+
+TEST_F(WindowRescue, APetWithoutNeglectIsShownAndLeftAlone) {
+  StatValues content = Runaway;
+  content[pet::Neglect] = 0;
+  const std::string pet = AdoptedPet(content);
+  const Bytes before = ReadFile(pet);
+
+  ClickChoosing(pet);
+
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(MemoLines().size(), 13);
+  EXPECT_EQ(MemoLines().value(9), "0 neglect");
+  EXPECT_EQ(ReadFile(pet), before);
+}
+
+TEST_F(WindowRescue, CancelEmptiesTheMemoAndTouchesNoFile) {
+  const std::string pet = AdoptedPet(Runaway);
+  const Bytes before = ReadFile(pet);
+
+  ClickChoosing(std::nullopt);
+
+  EXPECT_EQ(shownFolders_.size(), 1);
+  EXPECT_TRUE(MemoLines().isEmpty());
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(ReadFile(pet), before);
+  EXPECT_TRUE(button_->isEnabled());
+}
+
+TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
+  const std::string missing = (adopted_ / "Gone.pet").string();
+
+  ClickChoosing(missing);
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].parent, &form_);
+  EXPECT_TRUE(errors_[0].text.contains(QString::fromStdString(missing)))
+      << errors_[0].text.toStdString();
+  // The system's own text, in English whatever the locale.
+  EXPECT_TRUE(errors_[0].text.contains("No such file or directory"))
+      << errors_[0].text.toStdString();
+  EXPECT_TRUE(MemoLines().isEmpty());
+  EXPECT_TRUE(button_->isEnabled());
+
+  ClickChoosing(AdoptedPet(Runaway));
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(shownFolders_.size(), 2);
+  EXPECT_EQ(MemoLines(), RescueReport);
+}
+
+// The disk fails the folder's flush after the rename: the rescued pet is in
+// place, and the window says that it may not survive a crash.
+TEST_F(WindowRescue, AFailedFolderFlushAfterTheRenameIsShown) {
+  const std::string pet = AdoptedPet(Runaway);
+  pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
+    return step == pet::SaveStep::SyncFolder ? EIO : 0;
+  };
+  ClickChoosing(pet);
+  pet::InstalledSaveFaultHook = nullptr;
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].text.contains(QString::fromStdString(pet)))
+      << errors_[0].text.toStdString();
+  EXPECT_TRUE(
+      errors_[0].text.contains("the rescued pet is in place, but the disk reported an "
+                               "error, so the rescue may not survive a crash"))
+      << errors_[0].text.toStdString();
+  EXPECT_EQ(MemoLines(), RescueReport);
+  EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
+  EXPECT_TRUE(button_->isEnabled());
+}
+
+TEST_F(WindowRescue, ReturnAndEnterOnTheFocusedButtonClickIt) {
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  ASSERT_EQ(QApplication::focusWidget(), button_);
+
+  QTest::keyClick(button_, Qt::Key_Return);
+  EXPECT_EQ(shownFolders_.size(), 1);
+  QTest::keyClick(button_, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(shownFolders_.size(), 2);
+  QTest::keyClick(button_, Qt::Key_Space);
+  EXPECT_EQ(shownFolders_.size(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), button_);
+
+  // Return elsewhere, or with a modifier, is no click.
+  QTest::keyClick(button_, Qt::Key_Return, Qt::ControlModifier);
+  memo_->setFocus();
+  QTest::keyClick(memo_, Qt::Key_Return);
+  EXPECT_EQ(shownFolders_.size(), 3);
+}
+
+TEST_F(WindowRescue, AKeptReturnKeyClicksOnce) {
+  button_->setFocus();
+  QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(button_, &first);
+  QApplication::sendEvent(button_, &repeated);
+  EXPECT_EQ(shownFolders_.size(), 1);
+}
+
+TEST(ErrorBox, IsAModalErrorWithOneOkButton) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString caption, text;
+  QMessageBox::StandardButtons buttons;
+  const bool answered = gui_test::AnswerModal(
+      [] { front::ShowErrorBox(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
+      [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        caption = box->windowTitle();
+        text = box->text();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+      });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(caption, "Brelwick's Tirnvale");
+  EXPECT_EQ(text, "Runaway.pet: cannot open");
+  EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+// An object whose event handler fails, as a command would.
+class FailingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) {
+      throw pet::Refusal(std::errc::io_error, "Runaway.pet", "the disk went away");
+    }
+    return QObject::event(event);
+  }
+};
+
+TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
+  auto* app = static_cast<front::PellorinApplication*>(QCoreApplication::instance());
+  QStringList shown;
+  app->SetErrorDisplay([&](QWidget*, const QString& text) { shown << text; });
+  FailingObject failing;
+
+  QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+  QCoreApplication::sendPostedEvents(&failing);
+  QEvent direct(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &direct));
+
+  app->SetErrorDisplay(front::ShowErrorBox);
+  ASSERT_EQ(shown.size(), 2);
+  for (const QString& text : shown) {
+    EXPECT_TRUE(text.contains("Runaway.pet")) << text.toStdString();
+    EXPECT_TRUE(text.contains("the disk went away")) << text.toStdString();
+  }
+}
+
+}  // namespace
