@@ -49,7 +49,7 @@ static int WriteWhole(int descriptor, const char *path, size_t length, size_t bl
   return 0;
 }
 
-static int SyncFolderOf(const char *path) {
+int FloorSyncFolderOf(const char *path) {
   char folder[4096];
   const char *slash = strrchr(path, '/');
   if (slash == NULL) {
@@ -67,7 +67,7 @@ static int SyncFolderOf(const char *path) {
   return synced == 0 ? 0 : Fail(folder, "fsync folder");
 }
 
-int FloorRewrite(const char *path, size_t block) {
+int FloorReplace(const char *path, size_t block) {
   const int in = open(path, O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(path, "open");
   const long length = ReadWhole(in, path, block);
@@ -89,7 +89,12 @@ int FloorRewrite(const char *path, size_t block) {
     return -1;
   }
   if (rename(temporary, path) != 0) return Fail(path, "rename");
-  return SyncFolderOf(path);
+  return 0;
+}
+
+int FloorRewrite(const char *path, size_t block) {
+  if (FloorReplace(path, block) != 0) return -1;
+  return FloorSyncFolderOf(path);
 }
 
 int FloorRead(const char *path) {

@@ -17,6 +17,13 @@ enum { FloorCapacity = 2000000 };
  * and writes of block bytes each. Returns 0, or -1 after printing why. */
 int FloorRewrite(const char *path, size_t block);
 
+/* FloorRewrite without the folder's flush: the file's bytes are on disk,
+ * its new entry not yet. */
+int FloorReplace(const char *path, size_t block);
+
+/* Flushes the folder that holds path. Returns 0, or -1 after printing why. */
+int FloorSyncFolderOf(const char *path);
+
 /* Opens the file, reads it whole and closes it. Returns 0, or -1 after
  * printing why. */
 int FloorRead(const char *path);

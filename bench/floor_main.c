@@ -1,5 +1,7 @@
-/* floor rewrite|rewrite-blocks|read PATH...: the least work that rescuing
- * or showing these files needs, done to each in turn. */
+/* floor rewrite|rewrite-blocks|rewrite-batch|read PATH...: the least work
+ * that rescuing or showing these files needs, done to each in turn.
+ * rewrite-batch is rewrite-blocks with one flush of each folder after all
+ * the renames, as a rescue of many pets needs. */
 #include <stdio.h>
 #include <string.h>
 
@@ -8,12 +10,25 @@
 /* The block size of the pet file's transfers. */
 enum { PetBlockSize = 2000 };
 
+/* Whether the folder of argv[i] was already seen among argv[first..i-1]. */
+static int FolderSeenBefore(char *argv[], int first, int i) {
+  const char *slash = strrchr(argv[i], '/');
+  const size_t length = slash == NULL ? 0 : (size_t)(slash - argv[i]);
+  for (int j = first; j < i; ++j) {
+    const char *other = strrchr(argv[j], '/');
+    const size_t otherLength = other == NULL ? 0 : (size_t)(other - argv[j]);
+    if (otherLength == length && strncmp(argv[i], argv[j], length) == 0) return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char *argv[]) {
   if (argc < 3) {
-    fprintf(stderr, "usage: floor rewrite|rewrite-blocks|read PATH...\n");
+    fprintf(stderr, "usage: floor rewrite|rewrite-blocks|rewrite-batch|read PATH...\n");
     return 2;
   }
   const char *mode = argv[1];
+  const int batch = strcmp(mode, "rewrite-batch") == 0;
   int status = 0;
   for (int i = 2; i < argc; ++i) {
     int result;
@@ -21,6 +36,8 @@ int main(int argc, char *argv[]) {
       result = FloorRewrite(argv[i], 0);
     } else if (strcmp(mode, "rewrite-blocks") == 0) {
       result = FloorRewrite(argv[i], PetBlockSize);
+    } else if (batch) {
+      result = FloorReplace(argv[i], PetBlockSize);
     } else if (strcmp(mode, "read") == 0) {
       result = FloorRead(argv[i]);
     } else {
@@ -28,6 +45,10 @@ int main(int argc, char *argv[]) {
       return 2;
     }
     if (result != 0) status = 1;
+  }
+  /* Each folder once; bench/run names pets in one or few folders. */
+  for (int i = 2; batch && i < argc; ++i) {
+    if (!FolderSeenBefore(argv, 2, i) && FloorSyncFolderOf(argv[i]) != 0) status = 1;
   }
   return status;
 }

@@ -15,7 +15,7 @@ fail() { echo "selfcheck: $*" >&2; exit 1; }
 "$fixture" make . 1 2000000 >/dev/null # overwrites the first with a large one
 pets=(pet00001.pet pet00002.pet pet00003.pet)
 mkdir originals && cp "${pets[@]}" originals/
-for mode in rewrite rewrite-blocks; do
+for mode in rewrite rewrite-blocks rewrite-batch; do
   touch -m -d @946684800 "${pets[@]}" # in 2000
   "$floor" "$mode" "${pets[@]}"
   for pet in "${pets[@]}"; do

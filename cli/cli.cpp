@@ -13,6 +13,7 @@
 #include "front/click_runner.h"
 #include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
+#include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
@@ -265,6 +266,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 
   const bool withHeaders = pets.size() > 1;
+  // Each folder is flushed once, after all its pets' renames; the run tells
+  // of success only after that.
+  std::optional<pet::FolderFlushBatch> folderFlush;
+  if (command == "rescue" && !dryRun) folderFlush.emplace();
   for (const std::string& path : pets) {
     const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
     try {
@@ -284,6 +289,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out.flush();
       out.clear();
       SayFailure(err, path, front::FailureDescription(std::current_exception()));
+      status = ExitSomeFailed;
+    }
+  }
+  if (folderFlush) {
+    for (const pet::FolderFlushBatch::Failure& failure : folderFlush->Flush()) {
+      SayFailure(err, failure.Path, failure.Error.what());
       status = ExitSomeFailed;
     }
   }

@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +39,13 @@ ssize_t WriteWithoutPipeSignal(int descriptor, const char* data, std::size_t siz
 // seen, with its errno, by the flush that the command checks.
 class DescriptorBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {}
+  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {
+    // Only a pipe or a socket raises SIGPIPE; a file or a terminal spares
+    // each write the three calls of holding it back.
+    struct stat status {};
+    mayRaisePipeSignal_ =
+        ::fstat(descriptor, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  }
 
  protected:
   int_type overflow(int_type c) override {
@@ -60,7 +67,9 @@ class DescriptorBuffer : public std::streambuf {
     pending_.clear();
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t written =
-          WriteWithoutPipeSignal(descriptor_, text.data() + done, text.size() - done);
+          mayRaisePipeSignal_
+              ? WriteWithoutPipeSignal(descriptor_, text.data() + done, text.size() - done)
+              : ::write(descriptor_, text.data() + done, text.size() - done);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         if (written == 0) errno = EIO;
@@ -73,6 +82,7 @@ class DescriptorBuffer : public std::streambuf {
 
  private:
   int descriptor_;
+  bool mayRaisePipeSignal_;
   std::string pending_;
 };
 

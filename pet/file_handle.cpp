@@ -2,6 +2,7 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
+#include "pet/folder_batch_steps.h"
 #include "pet/pet_error.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
@@ -13,16 +14,11 @@ namespace {
 using system::FileKind;
 using system::FileStatus;
 
-// The status of the pet file at path, with the refusals of what the path
-// names, whatever the access.
-FileStatus StatusOfPetFile(const std::string& path) {
-  FileStatus status;
-  if (const std::error_code error = system::Examine(path, status)) {
-    throw IoFailure(error, path, "open the pet file");
-  }
+// The refusals of what the path names, whatever the access.
+void RefuseIfNoPetFile(const std::string& path, const FileStatus& status) {
   switch (status.Kind) {
     case FileKind::Regular:
-      return status;
+      return;
     case FileKind::Folder:
       throw Refusal(std::errc::is_a_directory, path, "is a folder, not a pet file");
     case FileKind::DanglingLink:
@@ -35,15 +31,19 @@ FileStatus StatusOfPetFile(const std::string& path) {
                 "is not a pet file but a device, pipe or socket");
 }
 
-}  // namespace
-
-void RefuseMarkedReadOnly(const std::string& path) {
-  throw Refusal(std::errc::permission_denied, path,
-                "the pet file is marked read-only; allow writing to it and try again");
+// The status of the pet file at path, with the refusals of what it names.
+FileStatus StatusOfPetFile(const std::string& path) {
+  FileStatus status;
+  if (const std::error_code error = system::Examine(path, status)) {
+    throw IoFailure(error, path, "open the pet file");
+  }
+  RefuseIfNoPetFile(path, status);
+  return status;
 }
 
-FileStatus ExamineForWriting(const std::string& path, std::string& target) {
-  const FileStatus status = StatusOfPetFile(path);
+// The refusals of a pet file that is to be replaced, whose status is given;
+// target is set to the file the path finally names.
+void CheckReplaceable(const std::string& path, const FileStatus& status, std::string& target) {
   // Root could write to any file, but a file its owner may not write is one
   // the user marked read-only, and the rescue must not go behind their back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
@@ -54,9 +54,8 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target) {
       throw IoFailure(error, path, "follow the link to the pet file");
     }
   }
-  const std::error_code error = RunSaveStep(SaveStep::CheckFolder, [&] {
-    return system::CheckFolderAllowsReplacing(FolderOf(target), status);
-  });
+  const std::error_code error = RunSaveStep(
+      SaveStep::CheckFolder, [&] { return FolderAllowsReplacing(FolderOf(target), status); });
   if (error == std::errc::read_only_file_system) {
     throw Refusal(std::errc::read_only_file_system, path,
                   "the pet file is on a read-only disk or file system, so it cannot be "
@@ -73,6 +72,18 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target) {
                   "the pet file's folder does not allow writing, so the pet file cannot be "
                   "replaced; allow writing to the folder and try again");
   }
+}
+
+}  // namespace
+
+void RefuseMarkedReadOnly(const std::string& path) {
+  throw Refusal(std::errc::permission_denied, path,
+                "the pet file is marked read-only; allow writing to it and try again");
+}
+
+FileStatus ExamineForWriting(const std::string& path, std::string& target) {
+  const FileStatus status = StatusOfPetFile(path);
+  CheckReplaceable(path, status, target);
   return status;
 }
 
@@ -96,6 +107,19 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   Abandon();
   displayPath_ = path;
   target_.clear();
+  // One open, read-only and without waiting, then a look at what it opened:
+  // nothing is written through it, so even a pipe or device there is only
+  // refused. A link, or a system that cannot, takes the look first.
+  if (!system::OpenPlainFile(path, file_, opened_)) {
+    try {
+      RefuseIfNoPetFile(path, opened_);
+      if (access == Access::ReadWrite) CheckReplaceable(path, opened_, target_);
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+    return opened_;
+  }
   const FileStatus examined =
       access == Access::ReadWrite ? ExamineForWriting(path, target_) : StatusOfPetFile(path);
   Check(system::OpenFile(path, access, file_, opened_), "open the pet file");
@@ -118,8 +142,8 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
   Abandon();
   displayPath_ = displayPath;
   for (int round = 0; round < 4; ++round) {
-    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary,
-                                              [&] { return system::CreateTemporary(name, file_); });
+    const std::error_code error = RunSaveStep(
+        SaveStep::CreateTemporary, [&] { return system::CreateTemporary(name, file_, opened_); });
     if (!error) return;
     if (error != std::errc::file_exists) {
       Check(error, "create a temporary file in the pet file's folder");
@@ -160,11 +184,15 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyPermissions(const std::string& source, const system::Permissions& kept) {
+void FileHandle::CopyPermissions(const std::string& source, system::NativeFile loaded,
+                                 const system::Permissions& kept) {
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
-  Check(system::ReadMetadata(source, kept, pet), "read the pet file's permissions");
+  Check(system::ReadMetadata(source, loaded, kept, pet), "read the pet file's permissions");
+  // What the new file has, known since its creation.
   system::CopyOutcome outcome;
+  outcome.Known = true;
+  outcome.Now = opened_.Kept;
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
@@ -177,9 +205,9 @@ void FileHandle::SyncToDisk() {
         "flush the pet file to disk");
 }
 
-FileStatus FileHandle::Status() {
-  FileStatus status;
-  Check(system::StatusOf(file_, status), "read the pet file's status");
+FileStatus FileHandle::WrittenStatus(std::int64_t size) const {
+  FileStatus status = opened_;
+  status.Size = size;
   return status;
 }
 

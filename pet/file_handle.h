@@ -20,12 +20,13 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle();
 
-  // Opens the existing regular file at path. Its kind is learnt first and
-  // checked again on what was opened, so that nothing else (a folder, a
-  // device, a pipe) is ever opened for writing. For Access::ReadWrite also
-  // refuses a file marked read-only and a file whose folder does not allow
-  // writing, as the save will need both. Returns the status of the file
-  // opened.
+  // Opens the existing regular file at path, for reading only: its kind is
+  // checked on what was opened (opened without waiting, and without
+  // following a link in the common case) or, for a link, learnt first and
+  // checked again, so that nothing else (a folder, a device, a pipe) is
+  // ever read or waited on. For Access::ReadWrite also refuses a file
+  // marked read-only and a file whose folder does not allow writing, as the
+  // save will need both. Returns the status of the file opened.
   const system::FileStatus& OpenExisting(const std::string& path, Access access);
   // The file OpenExisting opened, its links followed; the path itself when
   // it is no link, empty when the link was not resolved (read-only opens).
@@ -42,10 +43,14 @@ class FileHandle {
   // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
   // Gives the file what it takes over from the pet file at source (see
-  // pet/system/file_metadata.h), kept as the load saw it.
-  void CopyPermissions(const std::string& source, const system::Permissions& kept);
+  // pet/system/file_metadata.h), kept as the load saw it; loaded is the pet
+  // file as the load kept it open, or NoFile.
+  void CopyPermissions(const std::string& source, system::NativeFile loaded,
+                       const system::Permissions& kept);
   void SyncToDisk();
-  system::FileStatus Status();
+  // The status of the temporary once size bytes are written: the one its
+  // creation found, with that size (its permissions are the pet's by then).
+  system::FileStatus WrittenStatus(std::int64_t size) const;
   void Close();
   // Closes without checking, for unwinding after a failure.
   void Abandon() noexcept;

@@ -77,10 +77,18 @@ void LoadPet(const std::string& path, LoadFor use) {
     position += BlockSize;
     if (count < BlockSize || position >= length) break;
   }
-  PetFile.Close();
+  // A rescue's save reads the pet's attributes and checks it for changes
+  // through the file kept open here.
+  const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
+  const std::string target = PetFile.Target();
+  const system::NativeFile kept = keep ? PetFile.Release() : system::NoFile;
+  if (!keep) PetFile.Close();
   // A file cut short while it was read.
-  if (PetImage.Size < MinimumPetSize) RefuseTooShort(path, PetImage.Size);
-  RememberLoadedFile(path, PetFile.Target(), status);
+  if (PetImage.Size < MinimumPetSize) {
+    system::Close(kept);
+    RefuseTooShort(path, PetImage.Size);
+  }
+  RememberLoadedFile(path, target, status, kept);
 }
 
 }  // namespace pet

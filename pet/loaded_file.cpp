@@ -18,6 +18,7 @@ struct LoadedFile {
   std::string Key;
   std::string Target;  // empty when the load did not resolve a link
   system::FileStatus Status;
+  system::NativeFile File = system::NoFile;  // the file loaded, when kept open
 };
 
 LoadedFile LastLoad;
@@ -27,27 +28,39 @@ Image LoadedBytes;
 
 constexpr char CheckAction[] = "check whether the pet file changed since it was opened";
 
-// What the bytes of the open file match, read block by block through Block.
+// What the bytes of the open file match.
 struct Match {
   bool AsLoaded = true;
   bool AsImage = true;
 };
 
-Match CompareContent(system::NativeFile file, const std::string& path, std::int64_t size) {
+// The change check reads in pieces of this size: few reads, and a buffer
+// small enough that filling it costs no more than the reads themselves.
+constexpr std::int32_t PieceSize = 64 * 1024;
+std::uint8_t Piece[PieceSize];
+
+// Reads from the start of a file just opened, or of the one the load kept
+// open, wherever its position is.
+enum class From { Position, Start };
+
+Match CompareContent(system::NativeFile file, From from, const std::string& path,
+                     std::int64_t size) {
   Match match;
   std::int32_t position = 0;
   while (position < size && (match.AsLoaded || match.AsImage)) {
     std::int32_t done = 0;
-    const std::int32_t wanted =
-        static_cast<std::int32_t>(std::min<std::int64_t>(BlockSize, size - position));
-    if (const std::error_code error = system::Read(file, Block, wanted, done)) {
+    const auto wanted =
+        static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - position));
+    if (const std::error_code error = from == From::Start
+                                          ? system::ReadAt(file, position, Piece, wanted, done)
+                                          : system::Read(file, Piece, wanted, done)) {
       throw IoFailure(error, path, CheckAction);
     }
     // Cut short since it was examined: no longer the bytes of either.
     if (done == 0) return {false, false};
     const auto count = static_cast<std::size_t>(done);
-    match.AsLoaded = match.AsLoaded && std::memcmp(Block, LoadedBytes.Data + position, count) == 0;
-    match.AsImage = match.AsImage && std::memcmp(Block, PetImage.Data + position, count) == 0;
+    match.AsImage = match.AsImage && std::memcmp(Piece, PetImage.Data + position, count) == 0;
+    match.AsLoaded = match.AsLoaded && std::memcmp(Piece, LoadedBytes.Data + position, count) == 0;
     position += done;
   }
   return match;
@@ -57,6 +70,14 @@ Match CompareContent(system::NativeFile file, const std::string& path, std::int6
 // and those of PetImage. The size tells most changes without a read.
 Match ContentAt(const std::string& path, const std::string& target, const system::FileStatus& now) {
   if (now.Size != LoadedBytes.Size && now.Size != PetImage.Size) return {false, false};
+  // Still the very file loaded: what the load kept open reads what is there
+  // now, with no second open.
+  if (LastLoad.File != system::NoFile && now.Identity == LastLoad.Status.Identity) {
+    Match match = CompareContent(LastLoad.File, From::Start, path, now.Size);
+    match.AsLoaded = match.AsLoaded && now.Size == LoadedBytes.Size;
+    match.AsImage = match.AsImage && now.Size == PetImage.Size;
+    return match;
+  }
   system::NativeFile file = system::NoFile;
   system::FileStatus opened;
   if (const std::error_code error = system::OpenFile(target, Access::ReadOnly, file, opened)) {
@@ -66,7 +87,7 @@ Match ContentAt(const std::string& path, const std::string& target, const system
   Match match{false, false};
   try {
     if (opened.Identity == now.Identity && opened.Size == now.Size) {
-      match = CompareContent(file, path, now.Size);
+      match = CompareContent(file, From::Position, path, now.Size);
       match.AsLoaded = match.AsLoaded && now.Size == LoadedBytes.Size;
       match.AsImage = match.AsImage && now.Size == PetImage.Size;
     }
@@ -81,18 +102,24 @@ Match ContentAt(const std::string& path, const std::string& target, const system
 }  // namespace
 
 void RememberLoadedFile(const std::string& path, const std::string& target,
-                        const system::FileStatus& status) {
-  LastLoad = {true, ComparablePath(path), target, status};
+                        const system::FileStatus& status, system::NativeFile kept) {
+  if (LastLoad.File != kept) system::Close(LastLoad.File);
+  LastLoad = {true, ComparablePath(path), target, status, kept};
   LoadedBytes.Size = PetImage.Size;
   std::memcpy(LoadedBytes.Data, PetImage.Data, static_cast<std::size_t>(PetImage.Size));
 }
 
-void ForgetLoadedFile() { LastLoad.Known = false; }
+void ForgetLoadedFile() {
+  LastLoad.Known = false;
+  system::Close(LastLoad.File);
+  LastLoad.File = system::NoFile;
+}
 
 SaveTarget TargetOfSave(const std::string& path) {
   SaveTarget save;
   if (LastLoad.Known && LastLoad.Key == ComparablePath(path)) {
     save.Loaded = true;
+    save.LoadedFile = LastLoad.File;
     save.Kept = LastLoad.Status.Kept;
     save.Target = LastLoad.Target;
     // A read-only load learnt only that the path is a link.

@@ -11,8 +11,11 @@ namespace pet {
 // then), so that a save over it needs no second look and can tell whether
 // something else, such as the game, wrote the file in the meantime. A save
 // remembers the file it wrote in the same way.
+// kept is the loaded file, left open for the save (see
+// system::KeepsLoadedFileOpen), or NoFile; it is closed when another file is
+// remembered or the last load is forgotten.
 void RememberLoadedFile(const std::string& path, const std::string& target,
-                        const system::FileStatus& status);
+                        const system::FileStatus& status, system::NativeFile kept = system::NoFile);
 void ForgetLoadedFile();
 
 // What a save of path needs to know of the file it replaces.
@@ -20,6 +23,7 @@ struct SaveTarget {
   std::string Target;  // path with its links followed
   system::Permissions Kept;
   bool Loaded = false;  // path is the file last loaded: check it for changes
+  system::NativeFile LoadedFile = system::NoFile;  // as the load kept it open
 };
 
 // From the last load when path is the file it read; else examined afresh,

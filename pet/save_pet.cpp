@@ -6,6 +6,7 @@
 
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
+#include "pet/folder_batch_steps.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
 #include "pet/pet_file.h"
@@ -124,9 +125,9 @@ void SavePet(const std::string& path) {
     // bits), then all of it on disk before anything replaces the pet ("old
     // or new, never half").
     WritePetImage();
-    PetFile.CopyPermissions(save.Target, save.Kept);
+    PetFile.CopyPermissions(save.Target, save.LoadedFile, save.Kept);
     PetFile.SyncToDisk();
-    written = PetFile.Status();
+    written = PetFile.WrittenStatus(PetImage.Size);
     written.Kept = save.Kept;
 
     // The pet still holds exactly the bytes loaded, whatever its times say
@@ -155,15 +156,10 @@ void SavePet(const std::string& path) {
   // The file now on disk is the one a further save may replace.
   RememberLoadedFile(path, save.Target, written);
 
-  // The folder's entry made durable, a separate step for each pet. The disk
-  // refusing it means the rename may not survive a crash: said so.
-  const std::error_code error =
-      RunSaveStep(SaveStep::SyncFolder, [&] { return system::SyncFolder(FolderOf(save.Target)); });
-  if (error) {
-    throw IoFailure(error, path, "flush the pet file's folder to disk",
-                    "the rescued pet is in place, but the disk reported an error, so the "
-                    "rescue may not survive a crash");
-  }
+  // The folder's entry made durable, now or at the end of a batch of
+  // rescues. The disk refusing it means the rename may not survive a crash:
+  // said so.
+  FlushFolderOfReplaced(path, save.Target);
 }
 
 void ClearAbandonedTemporary(const std::string& path) {

@@ -101,6 +101,14 @@ std::error_code Examine(const std::string& path, FileStatus& status);
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened);
 
+// The load's one look in the common case: opens path for reading only when
+// it names no symbolic link, never blocking on it (a pipe or device is
+// opened, not waited on) and never making it a controlling terminal, and
+// fills opened with the status of what was opened; the caller refuses what
+// is no regular file. Any failure (a link, a socket, a system without the
+// means) sends the caller back to Examine and OpenFile.
+std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileStatus& opened);
+
 // Whether the program may create files in folder and put one in place of
 // the file whose status is given. Empty when it may; else
 // std::errc::read_only_file_system for a file system mounted read-only,
@@ -118,6 +126,17 @@ std::error_code ResolveLink(const std::string& path, std::string& target);
 // One system read of up to count bytes at the current position; done is
 // the count read, 0 at the end of the file. Retried when interrupted.
 std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count, std::int32_t& done);
+
+// One system read of up to count bytes from offset, the position left as it
+// was; done as for Read.
+std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
+                       std::int32_t count, std::int32_t& done);
+
+// Whether a rescue's load keeps the pet file open until the save, which
+// then reads its attributes and checks it for changes through it, instead
+// of opening it twice more. Not on Windows, where an open file stands in
+// the way of the game's own save.
+extern const bool KeepsLoadedFileOpen;
 
 // One system write of count bytes at the current position; done is the
 // count the system took, which may be less (a full disk, or an error the
@@ -143,8 +162,8 @@ std::error_code Close(NativeFile file);
 // The temporary is held from the moment it can be seen at path. Fails with
 // std::errc::file_exists when something is already at path (or was taken
 // away by another run before it could be held); what to do then is the
-// core's decision.
-std::error_code CreateTemporary(const std::string& path, NativeFile& file);
+// core's decision. created is the new file's status as it was created.
+std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created);
 
 // What is at the temporary's name of a pet, for a save or a rescue that
 // finds something there.

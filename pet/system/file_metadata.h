@@ -48,11 +48,18 @@ struct CopyOutcome {
   bool OwnerKept = true;
   bool GroupKept = true;
   bool AccessListKept = true;
+  // POSIX: the new file's owner, group and mode bits, as its creation found
+  // them (Known) and as the steps changed them, so that no step need look
+  // again; the mode is unknown again once an access list is set.
+  bool Known = false;
+  bool ModeKnown = false;
+  Permissions Now;
 };
 
 // Reads what the new file is to take over from the pet file at source (a
-// resolved path, no link); Kept comes from the load.
-std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
+// resolved path, no link); Kept comes from the load. loaded is the file the
+// load kept open (see KeepsLoadedFileOpen), or NoFile.
+std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
                              Metadata& metadata);
 
 // The owner (root only) and the group (root, or a member of the pet's

@@ -168,27 +168,29 @@ std::error_code RemoveInheritedAccessList(int descriptor) {
 
 }  // namespace
 
-std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
+std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
                              Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;
   // By name: the access list needs no permission on the pet to be read.
+  // Most pets have no attributes or a few short names: one call into a
+  // buffer on the stack, and the size asked for only when it is too small.
   std::string names;
-  for (;;) {
-    const ssize_t size = ::llistxattr(source.c_str(), nullptr, 0);
-    if (size < 0) {
-      // Gone since the load: the change check that follows tells the user.
-      if (IsUnsupported(LastError()) || errno == ENOENT) break;
-      return LastError();
-    }
+  char small[256];
+  ssize_t size = ::llistxattr(source.c_str(), small, sizeof small);
+  while (size < 0 && errno == ERANGE) {
+    size = ::llistxattr(source.c_str(), nullptr, 0);
+    if (size < 0) break;
     names.assign(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::llistxattr(source.c_str(), names.data(), names.size());
-    if (got >= 0) {
-      names.resize(static_cast<std::size_t>(got));
-      break;
-    }
-    if (errno != ERANGE) return LastError();
+    size = ::llistxattr(source.c_str(), names.data(), names.size());
+    if (size >= 0) names.resize(static_cast<std::size_t>(size));
   }
+  if (size < 0) {
+    // Gone since the load: the change check that follows tells the user.
+    if (!IsUnsupported(LastError()) && errno != ENOENT) return LastError();
+    size = 0;
+  }
+  if (names.empty()) names.assign(small, static_cast<std::size_t>(size));
   for (std::size_t at = 0; at < names.size();) {
     const std::string name(names.c_str() + at);
     at += name.size() + 1;
@@ -217,22 +219,32 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
       metadata.Attributes.emplace_back(name, *value);
     }
   }
+  // The flags through the file the load kept open, or one opened for it.
   const int descriptor =
-      ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      loaded != NoFile
+          ? Descriptor(loaded)
+          : ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor >= 0) {
     int flags = 0;
     metadata.HasFlags = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
     metadata.Flags = static_cast<std::uint32_t>(flags);
-    ::close(descriptor);
+    if (loaded == NoFile) ::close(descriptor);
   }
   return {};
 }
 
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
-  struct stat now {};
-  if (::fstat(Descriptor(file), &now) != 0) return LastError();
-  const bool ownerDiffers = now.st_uid != pet.Kept.Owner;
-  const bool groupDiffers = now.st_gid != pet.Kept.Group;
+  if (!outcome.Known) {
+    struct stat now {};
+    if (::fstat(Descriptor(file), &now) != 0) return LastError();
+    outcome.Now = {static_cast<std::uint32_t>(now.st_mode & 07777), now.st_uid, now.st_gid};
+    outcome.Known = true;
+  }
+  // A change of owner or group clears only set-id bits, which a new file
+  // does not have yet.
+  outcome.ModeKnown = true;
+  const bool ownerDiffers = outcome.Now.Owner != pet.Kept.Owner;
+  const bool groupDiffers = outcome.Now.Group != pet.Kept.Group;
   if (!ownerDiffers && !groupDiffers) return {};
   // Only root may give a file away; a member of the pet's group may give
   // the file that group, so that the pet's owner can still open it.
@@ -278,6 +290,8 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   if (ClassesOf(pet.AccessList)) {
     const std::string list = outcome.GroupKept ? pet.AccessList : WithGroupAsOthers(pet.AccessList);
     if (AttributeOf(descriptor, AccessListName) == list) return {};
+    // The list sets the group bits too.
+    outcome.ModeKnown = false;
     error = RunSaveStep(SaveStep::CopyAccessList, [&] {
       return Checked(
           [&] { return ::fsetxattr(descriptor, AccessListName, list.data(), list.size(), 0); });
@@ -292,7 +306,11 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
 std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome& outcome) {
   const mode_t wanted = static_cast<mode_t>(NarrowedMode(pet, outcome));
   struct stat now {};
-  if (::fstat(Descriptor(file), &now) != 0) return LastError();
+  if (outcome.ModeKnown) {
+    now.st_mode = static_cast<mode_t>(outcome.Now.Mode);
+  } else if (::fstat(Descriptor(file), &now) != 0) {
+    return LastError();
+  }
   if ((now.st_mode & 07777) == wanted) return {};
   const std::error_code error = RunSaveStep(SaveStep::CopyMode, [&] {
     return Checked([&] { return ::fchmod(Descriptor(file), wanted); });

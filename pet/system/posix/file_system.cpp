@@ -75,13 +75,13 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
   return {};
 }
 
-std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
-                         FileStatus& opened) {
-  // O_NONBLOCK: should a pipe or device have taken the file's place since
-  // it was examined, the open neither waits on it nor takes a terminal.
-  // Regular files ignore it, so it stays set.
-  const int flags =
-      (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+namespace {
+
+std::error_code OpenReadOnly(const std::string& path, int extraFlags, NativeFile& file,
+                             FileStatus& opened) {
+  // O_NONBLOCK: a pipe or device at path is opened without waiting on it,
+  // and no terminal is taken. Regular files ignore it, so it stays set.
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
   const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
   if (descriptor < 0) return LastError();
   struct stat status {};
@@ -93,6 +93,17 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   file = descriptor;
   opened = StatusFrom(status);
   return {};
+}
+
+}  // namespace
+
+std::error_code OpenFile(const std::string& path, Access, NativeFile& file, FileStatus& opened) {
+  // Read-only for a rescue too: the save writes a new file and renames it.
+  return OpenReadOnly(path, 0, file, opened);
+}
+
+std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileStatus& opened) {
+  return OpenReadOnly(path, O_NOFOLLOW, file, opened);
 }
 
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file) {
@@ -132,6 +143,19 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
   return {};
 }
 
+std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
+                       std::int32_t count, std::int32_t& done) {
+  const ssize_t n = RetriedOnInterrupt([&] {
+    return ::pread(static_cast<int>(file), buffer, static_cast<std::size_t>(count),
+                   static_cast<off_t>(offset));
+  });
+  if (n < 0) return LastError();
+  done = static_cast<std::int32_t>(n);
+  return {};
+}
+
+const bool KeepsLoadedFileOpen = true;
+
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
   const ssize_t n = RetriedOnInterrupt(
@@ -159,7 +183,7 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
+std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
   const int descriptor = RetriedOnInterrupt([&] {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   });
@@ -180,6 +204,7 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
     return error;
   }
   file = descriptor;
+  created = StatusFrom(status);
   return {};
 }
 

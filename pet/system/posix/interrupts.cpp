@@ -29,7 +29,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a loc
 pthread_t SavingThread;
 char TemporaryName[PATH_MAX];
 volatile sig_atomic_t TemporaryNoted = 0;
-sigset_t MaskBeforeHold;
+
+// Interrupts are held with a flag the handler reads, not with the signal
+// mask, which would cost two system calls each time. Only the saving thread
+// sets it, and only its handler defers: a held signal is kept in Pending
+// and raised again when the hold ends.
+volatile sig_atomic_t Held = 0;
+volatile sig_atomic_t Pending = 0;
 
 sigset_t InterruptSet() {
   sigset_t set;
@@ -57,6 +63,8 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
     // The saving thread may be between creating its temporary and noting
     // it, with interrupts held: it acts on the signal when it can.
     ::pthread_kill(SavingThread, signal);
+  } else if (expected == Saving && Held) {
+    Pending = signal;
   } else if (expected == Saving) {
     if (TemporaryNoted) ::unlink(TemporaryName);
     Current.store(Ending);
@@ -74,6 +82,9 @@ void RemoveTemporaryOnInterrupt() {
   // One handler at a time in a thread, so that the file is removed before
   // another signal ends the process.
   action.sa_mask = InterruptSet();
+  // A held signal returns from the handler: the system call it cut short
+  // goes on.
+  action.sa_flags = SA_RESTART;
   for (const int signal : Interrupts) {
     // A signal the caller chose to ignore (nohup, a shell's SIGPIPE
     // setting) stays ignored.
@@ -84,9 +95,9 @@ void RemoveTemporaryOnInterrupt() {
 }
 
 InterruptsHeld::InterruptsHeld() noexcept {
-  const sigset_t interrupts = InterruptSet();
-  ::pthread_sigmask(SIG_BLOCK, &interrupts, &MaskBeforeHold);
   SavingThread = ::pthread_self();
+  Held = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   int expected = Idle;
   if (!Current.compare_exchange_strong(expected, Saving) && expected == Ending) {
     // A handler in another thread is ending the process: create nothing
@@ -102,7 +113,15 @@ InterruptsHeld::~InterruptsHeld() {
     int expected = Saving;
     Current.compare_exchange_strong(expected, Idle);
   }
-  ::pthread_sigmask(SIG_SETMASK, &MaskBeforeHold, nullptr);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Held = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A signal after this point finds the hold ended and acts itself.
+  const int signal = Pending;
+  if (signal != 0) {
+    Pending = 0;
+    ::raise(signal);
+  }
 }
 
 void NoteTemporaryFile(const std::string& path) noexcept {

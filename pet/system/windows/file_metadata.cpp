@@ -23,7 +23,7 @@ bool IsRefusal(DWORD error) {
 
 }  // namespace
 
-std::error_code ReadMetadata(const std::string& source, const Permissions& kept,
+std::error_code ReadMetadata(const std::string& source, NativeFile, const Permissions& kept,
                              Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;

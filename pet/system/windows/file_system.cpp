@@ -204,6 +204,11 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
   return {};
 }
 
+std::error_code OpenPlainFile(const std::string&, NativeFile&, FileStatus&) {
+  // The look first: a device path must never be opened.
+  return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus&) {
   // Windows ignores the read-only attribute of a folder for the files in it,
   // and its access lists answer only when the temporary is created.
@@ -249,6 +254,23 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
   return {};
 }
 
+std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
+                       std::int32_t count, std::int32_t& done) {
+  LARGE_INTEGER position{};
+  position.QuadPart = offset;
+  LARGE_INTEGER before{};
+  const LARGE_INTEGER here{};
+  if (!::SetFilePointerEx(AsHandle(file), here, &before, FILE_CURRENT) ||
+      !::SetFilePointerEx(AsHandle(file), position, nullptr, FILE_BEGIN)) {
+    return LastError();
+  }
+  const std::error_code error = Read(file, buffer, count, done);
+  ::SetFilePointerEx(AsHandle(file), before, nullptr, FILE_BEGIN);
+  return error;
+}
+
+const bool KeepsLoadedFileOpen = false;
+
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
   DWORD n = 0;
@@ -273,7 +295,7 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
+std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
   // Created new, hidden, and shared for nothing but its own removal and
   // rename, which is how another run tells it is held; open to take the
   // pet's access list.
@@ -286,6 +308,11 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file) {
       return std::make_error_code(std::errc::file_exists);
     }
     return LastError();
+  }
+  if (const std::error_code error = StatusOfHandle(handle, created)) {
+    ::DeleteFileW(ToWide(path).c_str());
+    ::CloseHandle(handle);
+    return error;
   }
   file = AsNative(handle);
   return {};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "pet/system/file_calls.h"
+
+namespace pet {
+
+// The steps of a save that a living FolderFlushBatch (pet/folder_flush.h)
+// takes over or answers once for its pets; without one, they run at once.
+
+// After SavePet's rename: flushes target's folder now, or notes it for the
+// batch that lives. Throws PetFileError naming path when the flush fails.
+void FlushFolderOfReplaced(const std::string& path, const std::string& target);
+
+// system::CheckFolderAllowsReplacing, asked once a batch for each folder and
+// owner of the file: the pets of one folder get the same answer. Should the
+// folder change during the batch, the save's own calls still fail safely.
+std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file);
+
+}  // namespace pet

@@ -1,0 +1,86 @@
+#include "pet/folder_flush.h"
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "pet/fault_seam.h"
+#include "pet/file_path.h"
+#include "pet/folder_batch_steps.h"
+#include "pet/system/file_calls.h"
+
+namespace pet {
+
+namespace {
+
+// The folders a living batch is to flush, each with the pets renamed in it.
+struct PendingFolder {
+  std::string Folder;
+  std::vector<std::string> Pets;
+};
+
+struct Batch {
+  bool Open = false;
+  std::vector<PendingFolder> Folders;
+  std::unordered_map<std::string, std::size_t> IndexOf;
+  // The answers of CheckFolderAllowsReplacing, by folder and file owner.
+  std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
+};
+Batch Current;
+
+PetFileError FlushFailure(const std::error_code& error, const std::string& path) {
+  return IoFailure(error, path, "flush the pet file's folder to disk",
+                   "the rescued pet is in place, but the disk reported an error, so the "
+                   "rescue may not survive a crash");
+}
+
+std::error_code SyncFolderStep(const std::string& folder) {
+  return RunSaveStep(SaveStep::SyncFolder, [&] { return system::SyncFolder(folder); });
+}
+
+}  // namespace
+
+FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}}; }
+
+FolderFlushBatch::~FolderFlushBatch() {
+  for (const PendingFolder& pending : Current.Folders) system::SyncFolder(pending.Folder);
+  Current = {};
+}
+
+std::vector<FolderFlushBatch::Failure> FolderFlushBatch::Flush() {
+  std::vector<PendingFolder> folders = std::move(Current.Folders);
+  Current.Folders.clear();
+  Current.IndexOf.clear();
+  std::vector<Failure> failures;
+  for (const PendingFolder& pending : folders) {
+    const std::error_code error = SyncFolderStep(pending.Folder);
+    if (!error) continue;
+    for (const std::string& path : pending.Pets)
+      failures.push_back({path, FlushFailure(error, path)});
+  }
+  return failures;
+}
+
+void FlushFolderOfReplaced(const std::string& path, const std::string& target) {
+  std::string folder = FolderOf(target);
+  if (Current.Open) {
+    const auto [found, added] = Current.IndexOf.try_emplace(folder, Current.Folders.size());
+    if (added) Current.Folders.push_back({std::move(folder), {}});
+    Current.Folders[found->second].Pets.push_back(path);
+    return;
+  }
+  if (const std::error_code error = SyncFolderStep(folder)) throw FlushFailure(error, path);
+}
+
+std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file) {
+  if (!Current.Open) return system::CheckFolderAllowsReplacing(folder, file);
+  const auto key = std::make_pair(folder, file.Kept.Owner);
+  if (const auto known = Current.Replacing.find(key); known != Current.Replacing.end()) {
+    return known->second;
+  }
+  const std::error_code answer = system::CheckFolderAllowsReplacing(folder, file);
+  Current.Replacing.emplace(key, answer);
+  return answer;
+}
+
+}  // namespace pet
