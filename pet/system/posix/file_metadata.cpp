@@ -199,9 +199,9 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
     if (!isAccessList && name.rfind("system.", 0) == 0) continue;
     std::optional<std::string> value;
     for (;;) {
-      const ssize_t size = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
-      if (size < 0) break;
-      value.emplace(static_cast<std::size_t>(size), '\0');
+      const ssize_t needed = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
+      if (needed < 0) break;
+      value.emplace(static_cast<std::size_t>(needed), '\0');
       const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value->data(), value->size());
       if (got >= 0) {
         value->resize(static_cast<std::size_t>(got));
