@@ -54,6 +54,18 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
       throw IoFailure(error, path, "follow the link to the pet file");
     }
   }
+  // The pet's own permissions too: the new file would otherwise take the
+  // pet from whoever owns it.
+  // A read-only file system is worded by the folder's check below.
+  const std::error_code mayWrite = system::CheckFileAllowsWriting(target);
+  if (mayWrite && mayWrite != std::errc::read_only_file_system) {
+    if (mayWrite != std::errc::permission_denied) {
+      throw IoFailure(mayWrite, path, "check whether the pet file may be written");
+    }
+    throw Refusal(std::errc::permission_denied, path,
+                  "you may not write to the pet file, so it cannot be replaced; rescue it as a "
+                  "user who may, or allow writing to it, and try again");
+  }
   const std::error_code error = RunSaveStep(
       SaveStep::CheckFolder, [&] { return FolderAllowsReplacing(FolderOf(target), status); });
   if (error == std::errc::read_only_file_system) {

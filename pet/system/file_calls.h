@@ -119,6 +119,13 @@ std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileSta
 // to the folder owner's write permission, as everyone else is.
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file);
 
+// Whether the program may write to the file at path itself, as the access
+// list or mode bits grant it. A rescue opens the pet for reading only and
+// replaces it by a new file, so this keeps it from taking over a pet that
+// its user could not have changed. Empty when it may; on Windows, where the
+// rescue's open asks for writing itself, always empty.
+std::error_code CheckFileAllowsWriting(const std::string& path);
+
 // The path of the file that the symbolic link path finally points to, as an
 // absolute path.
 std::error_code ResolveLink(const std::string& path, std::string& target);

@@ -378,6 +378,45 @@ TEST_P(SharedPet, KeepsThePetsGroupWhereTheRescuerMay) {
   }
 }
 
+// A pet its rescuer may read but not write stays its owner's, untouched,
+// even in a folder where the rescuer may create files.
+TEST(SharedPet, ThatTheRescuerMayNotWriteIsRefusedAndKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the pet's owner and another user";
+  constexpr uid_t Owner = 4001, Rescuer = 4002;
+  TempDir dir;
+  const fs::path folder = dir.Path() / "open";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const std::string path = (folder / "Whiskers.pet").string();
+  const Bytes runaway = MakePet(5500, Runaway);
+  WriteFile(path, runaway);
+  ASSERT_EQ(::chown(path.c_str(), Owner, Owner), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+  const int rescued = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(Rescuer) != 0 || ::setuid(Rescuer) != 0) {
+      ::_exit(3);
+    }
+    try {
+      Rescue(path);
+    } catch (const pet::PetFileError& refusal) {
+      const std::string expected =
+          path +
+          ": you may not write to the pet file, so it cannot be replaced; rescue it as a "
+          "user who may, or allow writing to it, and try again";
+      ::_exit(refusal.what() == expected ? 4 : 5);
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(rescued));
+  EXPECT_EQ(WEXITSTATUS(rescued), 4) << "0: rescued anyway, 3: cannot switch user, 5: other text";
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, Owner);
+  EXPECT_EQ(ReadFile(path), runaway);
+  // No leftover beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rescuers, SharedPet,
                          testing::Values(Sharer{"GroupMember", true, 0660, 0660},
                                          Sharer{"Outsider", false, 0676, 0666}),

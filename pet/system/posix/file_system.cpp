@@ -126,6 +126,12 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return {};
 }
 
+std::error_code CheckFileAllowsWriting(const std::string& path) {
+  // Root passes here; it is held to the owner's write bit at the load.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
+  return {};
+}
+
 std::error_code ResolveLink(const std::string& path, std::string& target) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                              &std::free);

@@ -219,6 +219,8 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return std::make_error_code(std::errc::permission_denied);
 }
 
+std::error_code CheckFileAllowsWriting(const std::string&) { return {}; }
+
 std::error_code ResolveLink(const std::string& path, std::string& target) {
   const HANDLE handle = OpenForStatus(ToWide(path));
   if (handle == INVALID_HANDLE_VALUE) return LastError();
