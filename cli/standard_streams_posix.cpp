@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "cli/held_output.h"
 #include "cli/standard_streams.h"
 
 namespace cli {
@@ -37,7 +38,7 @@ ssize_t WriteWithoutPipeSignal(int descriptor, const char* data, std::size_t siz
 
 // Keeps what is put in until the stream is flushed, so that a failure is
 // seen, with its errno, by the flush that the command checks.
-class DescriptorBuffer : public std::streambuf {
+class DescriptorBuffer : public HeldOutput {
  public:
   explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) {
     // Only a pipe or a socket raises SIGPIPE; a file or a terminal spares
@@ -48,18 +49,6 @@ class DescriptorBuffer : public std::streambuf {
   }
 
  protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      pending_ += traits_type::to_char_type(c);
-    }
-    return traits_type::not_eof(c);
-  }
-
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
-    pending_.append(data, static_cast<std::size_t>(size));
-    return size;
-  }
-
   int sync() override {
     // What could not be written is dropped: the report it belonged to is
     // lost either way, and the next one may get through.
@@ -83,7 +72,6 @@ class DescriptorBuffer : public std::streambuf {
  private:
   int descriptor_;
   bool mayRaisePipeSignal_;
-  std::string pending_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "cli/held_output.h"
 #include "cli/standard_streams.h"
 #include "text/wide_text.h"
 
@@ -46,7 +47,7 @@ std::size_t WholeCharacters(const std::string& text) {
 
 // Keeps what is put in until the stream is flushed, so that a failure is
 // seen, with its errno, by the flush that the command checks.
-class HandleBuffer : public std::streambuf {
+class HandleBuffer : public HeldOutput {
  public:
   explicit HandleBuffer(DWORD which) : handle_(::GetStdHandle(which)) {
     DWORD mode = 0;
@@ -55,18 +56,6 @@ class HandleBuffer : public std::streambuf {
   }
 
  protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      pending_ += traits_type::to_char_type(c);
-    }
-    return traits_type::not_eof(c);
-  }
-
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
-    pending_.append(data, static_cast<std::size_t>(size));
-    return size;
-  }
-
   int sync() override { return WritePending(); }
 
  private:
@@ -108,7 +97,6 @@ class HandleBuffer : public std::streambuf {
 
   HANDLE handle_;
   bool console_ = false;
-  std::string pending_;
 };
 
 }  // namespace
