@@ -34,6 +34,13 @@ inline constexpr Control Label1{"Label1", "Pellorin, made by Brelwick's", {8, 28
 inline constexpr Control Label2{
     "Label2", "Thanks to the Petz hex-editing community", {8, 296, 217, 13}};
 
+// What screen readers call the memo, which has no caption of its own: the
+// welcome text until the first click, then the pet's report. The other
+// controls are called by their captions, the window by its caption.
+inline constexpr char MemoAccessibleName[] = "Report";
+inline constexpr char MemoAccessibleDescription[] =
+    "The welcome text until the first click, then the pet's stats before and after the rescue";
+
 // The file-open dialog's one filter: description|pattern.
 inline constexpr char PetFileFilter[] = "pet files|*.pet";
 
