@@ -54,8 +54,9 @@ constexpr std::string_view UsageStart =
     "  rescue     moves each pet's neglect into its other stats, shows the stats\n"
     "             before and after, and writes the pet file back; a pet with no\n"
     "             neglect is shown and left untouched, and standard error says so\n"
-    "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
-    "             read) and says so on standard error\n"
+    "  --dry-run  makes every check of the rescue and shows the same report, but\n"
+    "             writes nothing, and says so on standard error; a pet the rescue\n"
+    "             would refuse gets the same message and exit status\n"
     "  --         ends the options: every argument after it is a pet file, even\n"
     "             one whose name starts with '-'\n"
     "  show       shows each pet's stats; never writes\n";
