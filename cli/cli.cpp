@@ -28,7 +28,7 @@ constexpr std::string_view FolderHelp =
     "  folder     prints the game's \"Adopted Petz\" folder, C:\\Petz\\Petz5\\Adopted\n"
     "             Petz, where the window's dialog starts, when it is there; says\n"
     "             so on standard error and exits with status 1 when it is not\n";
-constexpr std::string_view WildcardHelp =
+constexpr std::string_view PetHelp =
     "PET may hold the wildcards * and ? in its file name (\"C:\\Pets\\*.pet\"):\n"
     "it stands for the matching files of that folder, sorted by name (folders,\n"
     "hidden and system files left out); a pattern that matches nothing is a\n"
@@ -41,7 +41,11 @@ constexpr std::string_view FolderHelp =
     "             folder, or in WINEPREFIX when set); when there is none it says\n"
     "             so on standard error, naming where it looked, and exits with\n"
     "             status 1\n";
-constexpr std::string_view WildcardHelp = "";
+constexpr std::string_view PetHelp =
+    "PET may be a Windows path (\"C:\\Petz\\Petz5\\Adopted Petz\\Rex.pet\"), read as\n"
+    "the window's file dialog reads one: in the Wine prefix of the folder that\n"
+    "'pellorin-cli folder' prints (else WINEPREFIX or ~/.wine), each name in any\n"
+    "letter case; a drive that prefix lacks is a failure.\n";
 #endif
 
 constexpr std::string_view UsageStart =
@@ -78,7 +82,7 @@ constexpr std::string_view UsageEnd =
 
 void PrintUsage(std::ostream& out) {
   out << UsageStart << FolderHelp;
-  if (!WildcardHelp.empty()) out << '\n' << WildcardHelp;
+  if (!PetHelp.empty()) out << '\n' << PetHelp;
   out << UsageEnd;
 }
 
@@ -271,9 +275,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // of success only after that.
   std::optional<pet::FolderFlushBatch> folderFlush;
   if (command == "rescue" && !dryRun) folderFlush.emplace();
-  for (const std::string& path : pets) {
-    const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
+  for (const std::string& given : pets) {
+    std::string path = given;
     try {
+      // A Windows path leads where the window's dialog would take it.
+      path = front::LocalGamePath(given, front::AdoptedPetzFolder);
+      const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
         Show(path, header, out);
       } else if (Rescue(path, header, dryRun, out) == Outcome::HadNoNeglect) {

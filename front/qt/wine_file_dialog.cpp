@@ -126,7 +126,7 @@ std::optional<QString> WineFileDialog::ChosenFile() const {
 
 void WineFileDialog::accept() {
   typedFile_.reset();
-  missingDrive_.reset();
+  typedPathFailure_ = nullptr;
   chosenNative_.reset();
   auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   QString typed = name ? name->text().trimmed() : QString();
@@ -145,11 +145,12 @@ void WineFileDialog::accept() {
   // A name with wildcards is a filter to Qt's dialog; Windows has no such names.
   const bool wildcards = typed.contains(u'*') || typed.contains(u'?');
   if (!winePrefix_.empty() && !wildcards && IsWindowsPath(windowsPath)) {
-    local = WinePath(windowsPath, winePrefix_);
-    // Qt would take it as a name in the folder shown and glue the two.
-    // front:: names the function, which the member type of that name hides.
-    if (auto problem = front::MissingDrive(windowsPath, winePrefix_); problem && !local) {
-      missingDrive_ = MissingDrive{windowsPath, std::move(*problem)};
+    try {
+      local = LocalPathInWine(windowsPath, winePrefix_);
+    } catch (...) {
+      // A drive the prefix lacks: Qt would take the path as a name in the
+      // folder shown and glue the two.
+      typedPathFailure_ = std::current_exception();
       QDialog::accept();
       return;
     }

@@ -383,6 +383,105 @@ TEST(PellorinCliFolder, WithNoGameFolderSaysWhereItLookedAndFails) {
   }
 }
 
+// A Windows path given on the command line, as the window's dialog takes a
+// typed one: in the Wine prefix that holds the game's folder.
+struct WindowsPathCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  // With ADOPTED for the game's folder in the prefix, PREFIX for the prefix
+  // and SHOWN and RESCUED for the runaway's reports.
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const WindowsPathCase& windowsPath, std::ostream* out) { *out << windowsPath.name; }
+
+class WindowsPathOnTheCommandLine : public testing::TestWithParam<WindowsPathCase> {};
+
+std::string ReplacedAll(std::string text, const std::string& placeholder, const std::string& by) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + by.size())) {
+    text.replace(at, placeholder.size(), by);
+  }
+  return text;
+}
+
+// The game's folder with the runaway as Rex.pet; drive D: not set up, and
+// drive E: a link to a folder that is not there, as a CD-ROM drive left empty.
+TEST_P(WindowsPathOnTheCommandLine, LeadsIntoTheGamesWinePrefix) {
+  TempDir prefix;
+  const fs::path adopted = prefix.Path() / "drive_c/Petz/Petz5/Adopted Petz";
+  fs::create_directories(adopted);
+  fs::copy_file(Fixture("runaway.pet"), adopted / "Rex.pet");
+  fs::create_directories(prefix.Path() / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix.Path() / "dosdevices/c:");
+  fs::create_directory_symlink("/media/no-cdrom", prefix.Path() / "dosdevices/e:");
+  const EnvironmentSetting wine("WINEPREFIX", prefix.Path().string());
+
+  const CliRun run = RunCli(GetParam().args);
+
+  const auto filledIn = [&](std::string text) {
+    text = ReplacedAll(text, "SHOWN", ShownRunaway());
+    text = ReplacedAll(text, "RESCUED", ReadText(Fixture("runaway-rescued.txt")));
+    text = ReplacedAll(text, "ADOPTED", adopted.string());
+    return ReplacedAll(text, "PREFIX", prefix.Path().string());
+  };
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.out, filledIn(GetParam().out));
+  EXPECT_EQ(run.err, filledIn(GetParam().err));
+  const bool rescued = GetParam().out.find("RESCUED") != std::string::npos;
+  EXPECT_EQ(ReadFile((adopted / "Rex.pet").string()),
+            rescued ? ReadFile(Fixture("runaway-rescued.pet")) : ReadFile(Fixture("runaway.pet")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowsPathOnTheCommandLine,
+    testing::Values(
+        WindowsPathCase{"AsTheGameWritesIt",
+                        {"show", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"},
+                        cli::ExitAllHandled,
+                        "SHOWN",
+                        ""},
+        WindowsPathCase{"InAnyLetterCaseWithForwardSlashes",
+                        {"show", "c:/PETZ/petz5/adopted petz/REX.PET"},
+                        cli::ExitAllHandled,
+                        "SHOWN",
+                        ""},
+        WindowsPathCase{"RescuedInThePrefix",
+                        {"rescue", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"},
+                        cli::ExitAllHandled,
+                        "RESCUED",
+                        ""},
+        WindowsPathCase{"AMissingFileNamedWhereItWouldBe",
+                        {"rescue", "--dry-run", R"(C:\Petz\Petz5\Adopted Petz\Gone.pet)"},
+                        cli::ExitSomeFailed,
+                        "",
+                        "pellorin-cli: ADOPTED/Gone.pet: cannot open the pet file: No such file or "
+                        "directory (error 2)\n"},
+        WindowsPathCase{"ADriveThePrefixLacks",
+                        {"show", R"(D:\Pets\Dee.pet)"},
+                        cli::ExitSomeFailed,
+                        "",
+                        "pellorin-cli: D:\\Pets\\Dee.pet: drive D: is not set up in the Wine "
+                        "prefix PREFIX\n"},
+        WindowsPathCase{"ADriveThatLeadsNowhere",
+                        {"rescue", R"(e:\Dee.pet)"},
+                        cli::ExitSomeFailed,
+                        "",
+                        "pellorin-cli: e:\\Dee.pet: drive E: of the Wine prefix PREFIX leads to "
+                        "/media/no-cdrom, which is not there\n"},
+        // Each pet's header names the file the path led to.
+        WindowsPathCase{"AmongOtherPets",
+                        {"show", R"(D:\Dee.pet)", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"},
+                        cli::ExitSomeFailed,
+                        "ADOPTED/Rex.pet:\nSHOWN",
+                        "pellorin-cli: D:\\Dee.pet: drive D: is not set up in the Wine prefix "
+                        "PREFIX\n"}),
+    [](const testing::TestParamInfo<WindowsPathCase>& info) {
+      return std::string(info.param.name);
+    });
+
 struct UsageCase {
   std::vector<std::string> args;
   const char* mentions;
