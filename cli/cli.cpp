@@ -28,6 +28,9 @@ constexpr std::string_view FolderHelp =
     "  folder     prints the game's \"Adopted Petz\" folder, C:\\Petz\\Petz5\\Adopted\n"
     "             Petz, where the window's dialog starts, when it is there; says\n"
     "             so on standard error and exits with status 1 when it is not\n";
+constexpr std::string_view InformationHelp =
+    "  --help     prints this help and exits (also -h or /?, and after a command)\n"
+    "  --version  prints the version and exits\n";
 constexpr std::string_view PetHelp =
     "PET may hold the wildcards * and ? in its file name (\"C:\\Pets\\*.pet\"):\n"
     "it stands for the matching files of that folder, sorted by name (folders,\n"
@@ -41,6 +44,9 @@ constexpr std::string_view FolderHelp =
     "             folder, or in WINEPREFIX when set); when there is none it says\n"
     "             so on standard error, naming where it looked, and exits with\n"
     "             status 1\n";
+constexpr std::string_view InformationHelp =
+    "  --help     prints this help and exits (also -h, and after a command)\n"
+    "  --version  prints the version and exits\n";
 constexpr std::string_view PetHelp =
     "PET may be a Windows path (\"C:\\Petz\\Petz5\\Adopted Petz\\Rex.pet\"), read as\n"
     "the window's file dialog reads one: in the Wine prefix of the folder that\n"
@@ -52,6 +58,7 @@ constexpr std::string_view UsageStart =
     "Usage: pellorin-cli rescue [--dry-run] [--] PET...\n"
     "   or: pellorin-cli show [--] PET...\n"
     "   or: pellorin-cli folder\n"
+    "   or: pellorin-cli --help | --version\n"
     "\n"
     "Brings back pets that ran away in Petz 5.\n"
     "\n"
@@ -81,7 +88,7 @@ constexpr std::string_view UsageEnd =
     "2 for a usage error.\n";
 
 void PrintUsage(std::ostream& out) {
-  out << UsageStart << FolderHelp;
+  out << UsageStart << FolderHelp << InformationHelp;
   if (!PetHelp.empty()) out << '\n' << PetHelp;
   out << UsageEnd;
 }

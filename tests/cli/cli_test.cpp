@@ -513,6 +513,7 @@ TEST_P(HelpRequest, PrintsTheUsageToStandardOutputAndSucceeds) {
   EXPECT_EQ(help.status, cli::ExitAllHandled);
   EXPECT_EQ(help.out.rfind("Usage: pellorin-cli rescue [--dry-run] [--] PET...\n", 0), 0u)
       << help.out;
+  EXPECT_NE(help.out.find("\n  --version  prints the version and exits\n"), std::string::npos);
   EXPECT_EQ(help.err, "");
 }
 
