@@ -1,10 +1,11 @@
 #include "front/qt/application.h"
 
+#include <QSettings>
 #include <QStyleFactory>
 #include <clocale>
 
-#include "front/qt/app_icon.h"
 #include "front/app_title.h"
+#include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
 
 namespace front {
@@ -42,6 +43,12 @@ void SetUpApplication(QApplication& app) {
   QApplication::setWindowIcon(AppIcon());
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   QApplication::setFont(FormFont());
+  // Pellorin keeps no settings, but Qt's file dialog keeps its history and
+  // view in ~/.config/QtProject.conf. The user's settings go to a place
+  // where no file can be made, so it neither writes nor reads one there.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
 }
 
 }  // namespace front

@@ -8,10 +8,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
@@ -174,6 +177,63 @@ TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
 TEST_F(RealDialog, CancelChoosesNothing) {
   RunAnswering([](QFileDialog* fileDialog) { fileDialog->reject(); });
   EXPECT_FALSE(chosen_);
+}
+
+// The real dialog run in a child process of this test program (below),
+// with a home and configuration folder of its own: Qt settles where the
+// user's settings go once in a process.
+TEST(DialogSettings, NothingIsLeftInTheUsersHome) {
+  TempDir home;
+  const fs::path config = home.Path() / ".config";
+  const fs::path adopted = home.Path() / ".wine/drive_c/Petz/Petz5/Adopted Petz";
+  fs::create_directories(adopted);
+  std::ofstream(adopted / "Rex.pet") << "x";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.Path().string()));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+  environment.remove(QStringLiteral("WINEPREFIX"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=InChild.ChooseAndCancelInTheRealDialog")});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  const QString said = QString::fromLocal8Bit(child.readAll());
+  ASSERT_EQ(child.exitCode(), 0) << said.toStdString();
+  ASSERT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().string().starts_with(config.string()) || name == "QtProject.conf") {
+      written.push_back(entry.path().string());
+    }
+  }
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// Run only by the test above, in its child process (ctest leaves it out):
+// a pet chosen in the real dialog, then the dialog cancelled.
+TEST(InChild, ChooseAndCancelInTheRealDialog) {
+  TOpenDialog dialog(nullptr);
+  dialog.Filter = front::layout::PetFileFilter;
+  dialog.SetInitialDir(front::AdoptedPetzFolder);
+  bool chosen = false;
+  ASSERT_TRUE(gui_test::AnswerModal([&] { chosen = dialog.Execute(); },
+                                    [](QWidget* modal) {
+                                      auto* name = modal->findChild<QLineEdit*>(
+                                          QStringLiteral("fileNameEdit"));
+                                      ASSERT_NE(name, nullptr);
+                                      name->setText(QStringLiteral("Rex.pet"));
+                                      QTest::keyClick(name, Qt::Key_Return);
+                                    }));
+  EXPECT_TRUE(chosen);
+  EXPECT_TRUE(dialog.FileName().ends_with("/Adopted Petz/Rex.pet")) << dialog.FileName();
+  ASSERT_TRUE(
+      gui_test::AnswerModal([&] { chosen = dialog.Execute(); },
+                            [](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }));
+  EXPECT_FALSE(chosen);
 }
 
 }  // namespace
