@@ -27,10 +27,14 @@ WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix, ScreenArea 
 void WineFileDialog::showEvent(QShowEvent* event) {
   if (!undecodable_) {
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-      undecodableLabel_ = new QLabel(QStringLiteral("Pet files whose names are not UTF-8:"), this);
+      const QString listName = QStringLiteral("Pet files whose names are not UTF-8");
+      undecodableLabel_ = new QLabel(listName + u':', this);
       undecodableLabel_->setObjectName(QStringLiteral("undecodablePetLabel"));
+      undecodableLabel_->setAccessibleName(listName);
       undecodable_ = new QListWidget(this);
       undecodable_->setObjectName(QStringLiteral("undecodablePetList"));
+      undecodable_->setAccessibleName(listName);
+      undecodableLabel_->setBuddy(undecodable_);
       undecodable_->setMaximumHeight(4 * fontMetrics().height());
       const int row = grid->rowCount();
       grid->addWidget(undecodableLabel_, row, 0, 1, grid->columnCount());

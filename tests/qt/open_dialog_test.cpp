@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,6 +162,30 @@ TEST_F(RealDialog, ListsAndChoosesAPetWhoseNameIsNotUtf8) {
     ASSERT_TRUE(chosen_) << byKeyboard;
     EXPECT_EQ(dialog_.FileName(), (adopted_ / latin1).string()) << byKeyboard;
   }
+}
+
+// A screen reader calls the list of such names and its label by what they
+// hold, and knows which list the label is for.
+TEST_F(RealDialog, TheListOfOddNamesIsNamedForScreenReaders) {
+  std::ofstream(adopted_ / "Ren\xe9.pet") << "x";
+  const std::string listName = "Pet files whose names are not UTF-8";
+  RunAnswering([&](QFileDialog* fileDialog) {
+    auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+    auto* label = fileDialog->findChild<QLabel*>(QStringLiteral("undecodablePetLabel"));
+    ASSERT_TRUE(list && label);
+    QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface* labelAccessible = QAccessible::queryAccessibleInterface(label);
+    ASSERT_TRUE(listAccessible && labelAccessible);
+    EXPECT_EQ(listAccessible->role(), QAccessible::List);
+    EXPECT_EQ(listAccessible->text(QAccessible::Name).toStdString(), listName);
+    EXPECT_EQ(labelAccessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(labelAccessible->text(QAccessible::Name).toStdString(), listName);
+    const auto labelled = labelAccessible->relations(QAccessible::Labelled);
+    EXPECT_TRUE(std::any_of(labelled.begin(), labelled.end(), [&](const auto& relation) {
+      return relation.first == listAccessible;
+    }));
+    fileDialog->reject();
+  });
 }
 
 // Without such names the dialog is as Qt makes it.
