@@ -38,9 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the programs themselves (dpkg-shlibdeps); the font
-# is only named by the window, so it is added by hand.
+# and Qt's translations (so that the file dialog speaks the player's
+# language throughout) are only looked up by the window, so they are added
+# by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PELLORIN_FONT_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PELLORIN_FONT_PACKAGE}, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 Pellorin brings back a pet that ran away in the game Petz 5, once its file
 is back in the game's Adopted Petz folder. It opens the pet's file, shows

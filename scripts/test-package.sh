@@ -43,9 +43,10 @@ diff -u --label expected --label "$(basename "$deb")" \
   <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort) ||
   fail "the package's files differ from the expected ones"
 
-# The libraries are found from the programs; the window's font is added.
+# The libraries are found from the programs; the window's font and Qt's
+# translations are added.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc++6 libqt6widgets6 "$font"; do
+for needed in libc6 libstdc++6 libqt6widgets6 "$font" qt6-translations-l10n; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "Depends ($depends) lacks $needed"
 done

@@ -1,11 +1,14 @@
 #include "front/qt/wine_file_dialog.h"
 
 #include <QFile>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -49,9 +52,35 @@ void WineFileDialog::showEvent(QShowEvent* event) {
       });
     }
     ListUndecodablePets(directory().path());
+    // Each folder's entries are read in the background.
+    if (auto* model = findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"))) {
+      connect(model, &QFileSystemModel::directoryLoaded, this, &WineFileDialog::FitColumns);
+    }
   }
   // Qt has just sized it and placed it over its parent, on the real screen.
   QFileDialog::showEvent(event);
+  KeepOnScreen();
+  FitColumns();
+}
+
+void WineFileDialog::FitColumns() {
+  auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view) return;
+  // Qt gives the columns of the detail view widths measured in the dialog's
+  // font, but the view draws in its own, which a desktop may make much
+  // larger, and the translated headers are longer: names and sizes were
+  // cut. Each column gets the room its header and its entries need...
+  QHeaderView* header = view->header();
+  const auto* items = static_cast<const QAbstractItemView*>(view);
+  for (int column = 0; column < header->count(); ++column) {
+    if (header->isSectionHidden(column)) continue;
+    const int needed = std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+    if (needed > header->sectionSize(column)) header->resizeSection(column, needed);
+  }
+  // ... and the dialog grows to show them all, as far as the screen allows.
+  const int missing = header->length() - view->viewport()->width();
+  if (missing <= 0) return;
+  resize(width() + missing, height());
   KeepOnScreen();
 }
 

@@ -52,6 +52,9 @@ class WineFileDialog : public QFileDialog {
  private:
   // Cuts the dialog, with its frame as far as it is known, to the screen.
   void KeepOnScreen();
+  // Widens the detail view's columns, and the dialog with them, until each
+  // shows its header and entries whole.
+  void FitColumns();
   // Lists the pet files in folder whose names Qt cannot show.
   void ListUndecodablePets(const QString& folder);
   void ChooseUndecodablePet(const QListWidgetItem* item);

@@ -4,21 +4,29 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "front/qt/on_screen.h"
+#include "front/qt/tform1.h"
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
 #include "tests/qt/modal.h"
@@ -80,6 +88,38 @@ class RealDialog : public testing::Test {
     return names;
   }
 
+  // Pets with a long name and sizes of many digits, in the game's folder.
+  void AddPetsOfLongNamesAndSizes() {
+    std::ofstream(adopted_ / "Doskie the Magnificent of Brelwick.pet") << std::string(24986, 'x');
+    std::ofstream(adopted_ / "Rex.pet") << std::string(123456, 'x');
+  }
+
+  // What the detail view shows cut: for each column, its header and the
+  // widest entry against the column's width, and all columns against the
+  // view's; empty when everything shows whole.
+  static std::vector<std::string> CutColumns(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr || !view->isVisible()) return {"no detail view"};
+    const QHeaderView* header = view->header();
+    const auto* items = static_cast<const QAbstractItemView*>(view);
+    std::vector<std::string> cut;
+    for (int column = 0; column < header->count(); ++column) {
+      const std::string name =
+          header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+      const int needed =
+          std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+      if (needed > header->sectionSize(column)) {
+        cut.push_back(name + ": " + std::to_string(header->sectionSize(column)) + " of " +
+                      std::to_string(needed));
+      }
+    }
+    if (header->length() > view->viewport()->width()) {
+      cut.push_back("all: " + std::to_string(view->viewport()->width()) + " of " +
+                    std::to_string(header->length()));
+    }
+    return cut;
+  }
+
   TempDir prefix_;
   fs::path adopted_ = prefix_.Path() / "drive_c/Petz/Petz5/Adopted Petz";
   TOpenDialog dialog_{nullptr};
@@ -124,6 +164,22 @@ TEST_F(RealDialog, ChoosesAListedFile) {
   });
   ASSERT_TRUE(chosen_);
   EXPECT_EQ(dialog_.FileName(), (adopted_ / "Rex.pet").string());
+}
+
+// Every column of the detail view shows its header and entries whole: the
+// names, the sizes, the types and the dates.
+TEST_F(RealDialog, ShowsEachColumnWhole) {
+  AddPetsOfLongNamesAndSizes();
+  std::vector<std::string> cut{"not looked at"};
+  QRect frame;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    ASSERT_EQ(ListedNames(fileDialog, 2).size(), 2);
+    cut = CutColumns(fileDialog);
+    frame = fileDialog->frameGeometry();
+    fileDialog->reject();
+  });
+  EXPECT_EQ(cut, std::vector<std::string>{});
+  EXPECT_TRUE(front::AvailableScreenArea(frame.center()).contains(frame));
 }
 
 // Qt lists no name that is not valid UTF-8; such pets are listed apart, by
@@ -204,6 +260,69 @@ TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
 TEST_F(RealDialog, CancelChoosesNothing) {
   RunAnswering([](QFileDialog* fileDialog) { fileDialog->reject(); });
   EXPECT_FALSE(chosen_);
+}
+
+// ctest runs these alone under each German locale it could generate, named
+// by LC_ALL.
+class GermanDialog : public RealDialog {};
+
+// Qt's own texts in the dialog are German, as its sizes and dates are; the
+// window's own stay as they are. At a desktop's large font for lists every
+// column still shows whole.
+TEST_F(GermanDialog, SpeaksGermanThroughoutAndShowsWholeColumnsAtALargeFont) {
+  ASSERT_TRUE(qgetenv("LC_ALL").startsWith("de_DE")) << "LC_ALL names no German locale";
+  ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                            QStringLiteral("/qtbase_de.qm")))
+      << "Qt's German translations (Debian's qt6-translations-l10n) are not installed";
+  AddPetsOfLongNamesAndSizes();
+  // As a desktop's theme sets it for every list and tree.
+  const QFont kept = QApplication::font("QAbstractItemView");
+  QFont large(QStringLiteral("Liberation Sans"));
+  large.setPointSize(20);
+  QApplication::setFont(large, "QAbstractItemView");
+
+  QStringList texts;
+  std::vector<std::string> cut{"not looked at"};
+  QRect frame;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    ASSERT_EQ(ListedNames(fileDialog, 2).size(), 2);
+    for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+      auto* found = fileDialog->findChild<QLabel*>(QString::fromLatin1(label));
+      texts << (found ? found->text() : QStringLiteral("(none)"));
+    }
+    auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    texts << buttons->button(QDialogButtonBox::Open)->text()
+          << buttons->button(QDialogButtonBox::Cancel)->text();
+    auto* view = fileDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QStringList headers;
+    for (int column = 0; column < view->header()->count(); ++column) {
+      headers << view->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    texts << headers.join(u'|');
+    auto* type = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(type, nullptr);
+    texts << type->itemText(0);
+    cut = CutColumns(fileDialog);
+    frame = fileDialog->frameGeometry();
+    fileDialog->reject();
+  });
+  QApplication::setFont(kept, "QAbstractItemView");
+
+  EXPECT_EQ(texts.join(u'\n').toStdString(),
+            QStringList({QStringLiteral("Suchen in:"), QStringLiteral("Datei&name:"),
+                         QStringLiteral("Dateien des Typs:"), QString::fromUtf8("&\u00d6ffnen"),
+                         QStringLiteral("Abbrechen"),
+                         QString::fromUtf8("Name|Gr\u00f6\u00dfe|Typ|\u00c4nderungsdatum"),
+                         QStringLiteral("pet files")})
+                .join(u'\n')
+                .toStdString());
+  EXPECT_EQ(cut, std::vector<std::string>{});
+  EXPECT_TRUE(front::AvailableScreenArea(frame.center()).contains(frame));
+  front::TForm1 form;
+  EXPECT_EQ(form.Button1->text(), QStringLiteral("Get runaway back"));
+  EXPECT_EQ(form.GroupBox1->title(), QStringLiteral("Pet file"));
 }
 
 // The real dialog run in a child process of this test program (below),
