@@ -67,8 +67,8 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       showError_(ShowErrorBox),
       screenArea_(std::move(screenArea)) {
-  static const bool described = (QAccessible::installFactory(MainWindowForScreenReaders), true);
-  Q_UNUSED(described);
+  [[maybe_unused]] static const bool described =
+      (QAccessible::installFactory(MainWindowForScreenReaders), true);
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(WindowCaption));
   setAccessibleName(QString::fromUtf8(WindowCaption));

@@ -68,8 +68,8 @@ void WineFileDialog::FitColumns() {
   if (!view) return;
   // Qt gives the columns of the detail view widths measured in the dialog's
   // font, but the view draws in its own, which a desktop may make much
-  // larger, and the translated headers are longer: names and sizes were
-  // cut. Each column gets the room its header and its entries need...
+  // larger, and translated headings are longer: names and sizes would be
+  // cut short. Each column gets the room its heading and entries need...
   QHeaderView* header = view->header();
   const auto* items = static_cast<const QAbstractItemView*>(view);
   for (int column = 0; column < header->count(); ++column) {
