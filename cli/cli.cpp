@@ -28,7 +28,10 @@ constexpr std::string_view FolderHelp =
     "  folder     prints the game's \"Adopted Petz\" folder, C:\\Petz\\Petz5\\Adopted\n"
     "             Petz, where the window's dialog starts, when it is there; says\n"
     "             so on standard error and exits with status 1 when it is not\n";
-constexpr std::string_view WildcardHelp =
+constexpr std::string_view InformationHelp =
+    "  --help     prints this help and exits (also -h or /?, and after a command)\n"
+    "  --version  prints the version and exits\n";
+constexpr std::string_view PetHelp =
     "PET may hold the wildcards * and ? in its file name (\"C:\\Pets\\*.pet\"):\n"
     "it stands for the matching files of that folder, sorted by name (folders,\n"
     "hidden and system files left out); a pattern that matches nothing is a\n"
@@ -41,21 +44,30 @@ constexpr std::string_view FolderHelp =
     "             folder, or in WINEPREFIX when set); when there is none it says\n"
     "             so on standard error, naming where it looked, and exits with\n"
     "             status 1\n";
-constexpr std::string_view WildcardHelp = "";
+constexpr std::string_view InformationHelp =
+    "  --help     prints this help and exits (also -h, and after a command)\n"
+    "  --version  prints the version and exits\n";
+constexpr std::string_view PetHelp =
+    "PET may be a Windows path (\"C:\\Petz\\Petz5\\Adopted Petz\\Rex.pet\"), read as\n"
+    "the window's file dialog reads one: in the Wine prefix of the folder that\n"
+    "'pellorin-cli folder' prints (else WINEPREFIX or ~/.wine), each name in any\n"
+    "letter case; a drive that prefix lacks is a failure.\n";
 #endif
 
 constexpr std::string_view UsageStart =
     "Usage: pellorin-cli rescue [--dry-run] [--] PET...\n"
     "   or: pellorin-cli show [--] PET...\n"
     "   or: pellorin-cli folder\n"
+    "   or: pellorin-cli --help | --version\n"
     "\n"
     "Brings back pets that ran away in Petz 5.\n"
     "\n"
     "  rescue     moves each pet's neglect into its other stats, shows the stats\n"
     "             before and after, and writes the pet file back; a pet with no\n"
     "             neglect is shown and left untouched, and standard error says so\n"
-    "  --dry-run  shows the same report but writes nothing (the pet file is only\n"
-    "             read) and says so on standard error\n"
+    "  --dry-run  makes every check of the rescue and shows the same report, but\n"
+    "             writes nothing, and says so on standard error; a pet the rescue\n"
+    "             would refuse gets the same message and exit status\n"
     "  --         ends the options: every argument after it is a pet file, even\n"
     "             one whose name starts with '-'\n"
     "  show       shows each pet's stats; never writes\n";
@@ -76,8 +88,8 @@ constexpr std::string_view UsageEnd =
     "2 for a usage error.\n";
 
 void PrintUsage(std::ostream& out) {
-  out << UsageStart << FolderHelp;
-  if (!WildcardHelp.empty()) out << '\n' << WildcardHelp;
+  out << UsageStart << FolderHelp << InformationHelp;
+  if (!PetHelp.empty()) out << '\n' << PetHelp;
   out << UsageEnd;
 }
 
@@ -270,9 +282,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // of success only after that.
   std::optional<pet::FolderFlushBatch> folderFlush;
   if (command == "rescue" && !dryRun) folderFlush.emplace();
-  for (const std::string& path : pets) {
-    const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
+  for (const std::string& given : pets) {
+    std::string path = given;
     try {
+      // A Windows path leads where the window's dialog would take it.
+      path = front::LocalGamePath(given, front::AdoptedPetzFolder);
+      const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
         Show(path, header, out);
       } else if (Rescue(path, header, dryRun, out) == Outcome::HadNoNeglect) {

@@ -38,9 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLORIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the programs themselves (dpkg-shlibdeps); the font
-# is only named by the window, so it is added by hand.
+# and Qt's translations (so that the file dialog speaks the player's
+# language throughout) are only looked up by the window, so they are added
+# by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PELLORIN_FONT_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PELLORIN_FONT_PACKAGE}, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 Pellorin brings back a pet that ran away in the game Petz 5, once its file
 is back in the game's Adopted Petz folder. It opens the pet's file, shows
@@ -53,6 +55,15 @@ the games, and the same rescue on the command line, pellorin-cli.]])
 
 # Debian wants the package's copyright and changelog in its doc folder.
 set(debian_doc ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+# The copyright file is machine-readable (DEP-5): the MIT licence's text in
+# it is LICENSE's, after its title and copyright line, each line indented
+# by a space and each blank line a " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX REPLACE "^[^\n]*\n\nCopyright [^\n]*\n\n" "" license "${license}")
+string(REGEX REPLACE "\n+$" "" license "${license}")
+string(REPLACE "\n\n" "\n.\n" license "${license}")
+string(REPLACE "\n" "\n " PELLORIN_LICENSE_TEXT " ${license}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright.in copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in changelog.Debian @ONLY)
 add_custom_command(OUTPUT changelog.Debian.gz

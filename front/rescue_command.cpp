@@ -13,9 +13,9 @@ void Button1Click(RescueServices& services) {
 
 void GetPetBack(RescueServices& services) {
   if (!services.Chooser.Execute()) return;
-  // A dry run writes nothing, so it opens the pet as show does: read-only.
-  pet::LoadPet(services.Chooser.FileName(),
-               services.WriteBack ? pet::LoadFor::Rewriting : pet::LoadFor::Reading);
+  // Loaded for rewriting in a dry run too, so that it refuses what the rescue
+  // would, in the same words; on Linux neither load opens the pet for writing.
+  pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
   if (!pet::RedistributeNeglect()) {
@@ -26,7 +26,11 @@ void GetPetBack(RescueServices& services) {
   services.Report.Append("new info");
   pet::ShowStats(services.Report);
   if (services.FlushMessages) services.FlushMessages();
-  if (services.WriteBack) pet::SavePet(services.Chooser.FileName());
+  if (services.WriteBack) {
+    pet::SavePet(services.Chooser.FileName());
+  } else {
+    pet::CheckSaveCanStart(services.Chooser.FileName());
+  }
 }
 
 }  // namespace front

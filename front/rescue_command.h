@@ -28,8 +28,8 @@ struct RescueServices {
   // Lets pending window messages run, so the report is painted before the
   // disk write starts.
   std::function<void()> FlushMessages;
-  // False for a dry run: everything happens but the save, and the pet is
-  // opened read-only.
+  // False for a dry run: everything happens but the save, and whatever the
+  // save would refuse before writing is refused as it would be.
   bool WriteBack = true;
 };
 

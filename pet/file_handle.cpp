@@ -88,6 +88,13 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
 
 }  // namespace
 
+void RefuseInTheWay(const std::string& name, const std::string& displayPath) {
+  throw Refusal(std::errc::file_exists, displayPath,
+                "cannot be saved, because " + name +
+                    " is in the way: a folder, pipe, link or other thing that no save left "
+                    "there; move it away, then try again");
+}
+
 void RefuseMarkedReadOnly(const std::string& path) {
   throw Refusal(std::errc::permission_denied, path,
                 "the pet file is marked read-only; allow writing to it and try again");
@@ -161,12 +168,7 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
       Check(error, "create a temporary file in the pet file's folder");
     }
     const system::AtTemporaryName found = ClearLeftover(name, displayPath);
-    if (found == system::AtTemporaryName::NotAFile) {
-      throw Refusal(std::errc::file_exists, displayPath,
-                    "cannot be saved, because " + name +
-                        " is in the way: a folder, pipe, link or other thing that no save left "
-                        "there; move it away, then try again");
-    }
+    if (found == system::AtTemporaryName::NotAFile) RefuseInTheWay(name, displayPath);
     if (found == system::AtTemporaryName::HeldBySave) break;
   }
   throw Refusal(std::errc::device_or_resource_busy, displayPath,

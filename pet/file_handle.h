@@ -82,6 +82,10 @@ system::FileStatus ExamineForWriting(const std::string& path, std::string& targe
 // it cannot be removed; displayPath is the pet file.
 system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath);
 
+// Something that is no file, so no save's leftover, at the temporary's
+// name of the pet at displayPath.
+[[noreturn]] void RefuseInTheWay(const std::string& name, const std::string& displayPath);
+
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 
 }  // namespace pet

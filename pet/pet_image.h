@@ -44,6 +44,13 @@ void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 // survive a crash. Throws PetFileError.
 void SavePet(const std::string& path);
 
+// What a save of the pet at path, loaded for rewriting, would refuse before
+// it writes anything, for a rescue that writes nothing (a dry run): the
+// load's refusals are behind it, and what is left is anything at the
+// temporary's name that no save left there. Changes nothing, a leftover of
+// a killed save included. Throws PetFileError as SavePet would.
+void CheckSaveCanStart(const std::string& path);
+
 // Removes the temporary a killed save of the pet at path left, if any and
 // if no running save holds it: one look at one name. For a rescue that has
 // nothing to write. Throws PetFileError naming a leftover that cannot be

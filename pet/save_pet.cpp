@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pet/fault_seam.h"
+#include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
 #include "pet/loaded_file.h"
@@ -160,6 +161,17 @@ void SavePet(const std::string& path) {
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so.
   FlushFolderOfReplaced(path, save.Target);
+}
+
+void CheckSaveCanStart(const std::string& path) {
+  const std::string name = TemporaryNameFor(TargetOfSave(path).Target);
+  system::FileStatus found;
+  const std::error_code error = system::Examine(name, found);
+  if (error == std::errc::no_such_file_or_directory) return;
+  if (error) throw IoFailure(error, path, "look at " + name + ", where the save writes the pet");
+  // A plain file there is a killed save's leftover, which a save clears, or
+  // a running save's, which ends; anything else stays in the save's way.
+  if (found.IsLink || found.Kind != system::FileKind::Regular) RefuseInTheWay(name, path);
 }
 
 void ClearAbandonedTemporary(const std::string& path) {

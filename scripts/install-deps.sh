@@ -11,6 +11,7 @@ build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
+  qt6-translations-l10n
 )
 # A window without a desktop runs on a virtual X server.
 run_packages=(xvfb xauth)

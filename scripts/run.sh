@@ -11,8 +11,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
 
 build=${PELLORIN_BUILD_DIR:-build}
-cmake -S . -B "$build" -DBUILD_TESTING=OFF
-cmake --build "$build" -j"$(nproc)" --target pellorin pellorin-cli
+# With the screenshot tool, which scripts/screenshot.sh --display needs; a
+# build folder made here leaves the tests out, one made by scripts/test.sh
+# keeps them.
+settings=(-DPELLORIN_EXTRAS=ON)
+[[ -f $build/CMakeCache.txt ]] || settings+=(-DBUILD_TESTING=OFF)
+cmake -S . -B "$build" "${settings[@]}"
+cmake --build "$build" -j"$(nproc)" --target pellorin pellorin-cli pellorin-screenshot
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
   # A display number of its own, so that it can be named, and the virtual X

@@ -21,8 +21,9 @@ if [[ -n $display ]]; then
   out=${1:-display.png}
   # scripts/run.sh leaves the virtual X server's key here.
   [[ -f $build/xvfb.auth ]] && export XAUTHORITY=$build/xvfb.auth
+  # scripts/run.sh has built the tool; this keeps it up to date.
   cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
-  DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/front/pellorin-screenshot" --screen "$out"
+  DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/front/qt/pellorin-screenshot" --screen "$out"
   echo "Wrote $out"
   exit 0
 fi

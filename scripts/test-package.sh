@@ -43,9 +43,10 @@ diff -u --label expected --label "$(basename "$deb")" \
   <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort) ||
   fail "the package's files differ from the expected ones"
 
-# The libraries are found from the programs; the window's font is added.
+# The libraries are found from the programs; the window's font and Qt's
+# translations are added.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc++6 libqt6widgets6 "$font"; do
+for needed in libc6 libstdc++6 libqt6widgets6 "$font" qt6-translations-l10n; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "Depends ($depends) lacks $needed"
 done
@@ -65,7 +66,21 @@ for size in 48 256; do
   file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
     fail "the ${size}x${size} icon is $(file -b "$icon")"
 done
+# The copyright file is machine-readable (DEP-5) and licenses all of
+# Pellorin under the MIT licence, in LICENSE's own words and name.
+copyright="$contents/usr/share/doc/pellorin/copyright"
+[[ $(head -1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not machine-readable (no DEP-5 Format line)"
+paragraph() { awk -v RS= -v first="$1" 'index($0, first "\n") == 1 { print; exit }' "$copyright"; }
+[[ $(paragraph "Files: *") == *$'\nLicense: MIT' ]] || fail "the copyright file licenses Files: * under no MIT licence"
+[[ $(paragraph "Files: *") == *$'\nCopyright: '"$(sed -n 's/^Copyright (c) //p' LICENSE)"$'\n'* ]] ||
+  fail "the copyright file's holder is not LICENSE's"
+diff -u --label LICENSE --label "$(basename "$copyright") (License: MIT)" \
+  <(tail -n +5 LICENSE) <(paragraph "License: MIT" | tail -n +2 | sed 's/^ //; s/^\.$//') ||
+  fail "the copyright file's MIT licence is not LICENSE's text"
 metainfo="$contents/usr/share/metainfo/$app_id.metainfo.xml"
+grep -qx '  <project_license>MIT</project_license>' "$metainfo" ||
+  fail "the AppStream metadata names no MIT project licence"
 appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata does not validate"
 latest_release=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
 [[ $latest_release == "$upstream_version" ]] ||

@@ -10,6 +10,8 @@ cmake -S . -B "$build" -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON -DPELLORIN_EXTRAS
 cmake --build "$build" -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 scripts/test-as-user.sh "$build"
+# The README's Quick start commands, as written there.
+scripts/test-quick-start.sh "$build"
 scripts/test-package.sh "$build"
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then

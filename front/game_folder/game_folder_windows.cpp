@@ -12,6 +12,8 @@ std::optional<std::string> GameFolder(std::string_view windowsFolder) {
   return std::string(windowsFolder);
 }
 
+std::string LocalGamePath(const std::string& path, std::string_view) { return path; }
+
 std::string GameFolderSearched() { return "in its usual place on this computer"; }
 
 }  // namespace front

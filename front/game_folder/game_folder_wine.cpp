@@ -9,6 +9,13 @@ std::optional<std::string> GameFolder(std::string_view windowsFolder) {
   return found->Folder.string();
 }
 
+std::string LocalGamePath(const std::string& path, std::string_view gameFolder) {
+  if (!IsWindowsPath(path)) return path;
+  const GamePlace game = FindGamePlace(gameFolder, WineSettingFromEnvironment());
+  const std::optional<std::filesystem::path> local = LocalPathInWine(path, game.Prefix);
+  return local ? local->string() : path;
+}
+
 std::string GameFolderSearched() {
   const WineSetting setting = WineSettingFromEnvironment();
   if (setting.Prefix) return "in the Wine prefix " + *setting.Prefix + " (WINEPREFIX)";

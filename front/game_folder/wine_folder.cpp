@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "pet/pet_error.h"
+
 namespace front {
 
 namespace fs = std::filesystem;
@@ -139,6 +141,16 @@ std::optional<std::string> MissingDrive(std::string_view windowsPath, const fs::
   return "drive " + drive + " is not set up in the Wine prefix " + prefix.string();
 }
 
+std::optional<fs::path> LocalPathInWine(std::string_view windowsPath, const fs::path& prefix) {
+  std::optional<fs::path> local = WinePath(windowsPath, prefix);
+  if (!local) {
+    if (std::optional<std::string> problem = MissingDrive(windowsPath, prefix)) {
+      throw pet::Refusal(std::errc::no_such_device, windowsPath, *problem);
+    }
+  }
+  return local;
+}
+
 std::optional<fs::path> WineFolder(std::string_view windowsFolder, const fs::path& prefix) {
   std::optional<fs::path> folder = WinePath(windowsFolder, prefix);
   if (!folder || !IsFolder(*folder)) return std::nullopt;
@@ -158,6 +170,13 @@ std::optional<FoundWineFolder> FindWineFolder(std::string_view windowsFolder,
     latestChange = changed;
   }
   return latest;
+}
+
+GamePlace FindGamePlace(std::string_view windowsFolder, const WineSetting& setting) {
+  if (std::optional<FoundWineFolder> found = FindWineFolder(windowsFolder, setting)) {
+    return {std::move(found->Folder), std::move(found->Prefix)};
+  }
+  return {std::nullopt, DefaultWinePrefix(setting)};
 }
 
 }  // namespace front

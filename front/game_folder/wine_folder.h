@@ -29,6 +29,13 @@ std::optional<std::filesystem::path> WinePath(std::string_view windowsPath,
 std::optional<std::string> MissingDrive(std::string_view windowsPath,
                                         const std::filesystem::path& prefix);
 
+// The local path of a Windows path a player gives, in the prefix: WinePath's
+// answer; nothing when the path has no drive letter or there is no prefix
+// there to lead into. Throws pet::PetFileError naming the path, with
+// MissingDrive's reason, when the prefix lacks its drive.
+std::optional<std::filesystem::path> LocalPathInWine(std::string_view windowsPath,
+                                                     const std::filesystem::path& prefix);
+
 // The local folder behind a Windows folder in one prefix; nothing when that
 // folder is not there.
 std::optional<std::filesystem::path> WineFolder(std::string_view windowsFolder,
@@ -45,5 +52,14 @@ struct FoundWineFolder {
 // where the game saved last. Prefixes that cannot be read are passed over.
 std::optional<FoundWineFolder> FindWineFolder(std::string_view windowsFolder,
                                               const WineSetting& setting);
+
+// Where the game is: its folder, as FindWineFolder finds it, and the prefix
+// in which the player's Windows paths lead, that folder's own, else Wine's
+// default (DefaultWinePrefix).
+struct GamePlace {
+  std::optional<std::filesystem::path> Folder;
+  std::filesystem::path Prefix;
+};
+GamePlace FindGamePlace(std::string_view windowsFolder, const WineSetting& setting);
 
 }  // namespace front

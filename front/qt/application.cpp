@@ -1,10 +1,14 @@
 #include "front/qt/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <clocale>
 
-#include "front/qt/app_icon.h"
 #include "front/app_title.h"
+#include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
 
 namespace front {
@@ -42,6 +46,21 @@ void SetUpApplication(QApplication& app) {
   QApplication::setWindowIcon(AppIcon());
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   QApplication::setFont(FormFont());
+  // Qt's own texts (the file dialog, the error box's button) in the user's
+  // language, as the system's dialogs are on Windows, so that the dialog
+  // does not mix its English with the language of its dates, sizes and file
+  // types. The window's own texts are not Qt's, and stay as they are.
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+  // Pellorin keeps no settings, but Qt's file dialog keeps its history and
+  // view in ~/.config/QtProject.conf. The user's settings go to a place
+  // where no file can be made, so it neither writes nor reads one there.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
 }
 
 }  // namespace front

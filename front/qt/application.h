@@ -25,7 +25,7 @@ class PellorinApplication : public QApplication {
 // Sets up what the window needs of the application, after the application
 // is made and before the window is built: the title toward the desktop, the icon, a fixed style and
 // the window's font as everyone's, so that the controls' pixel positions look the same on every
-// desktop and only one font is loaded.
+// desktop and only one font is loaded; and no settings file for Qt's dialogs.
 void SetUpApplication(QApplication& app);
 
 }  // namespace front

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "front/qt/application.h"
+#include "front/qt/no_display.h"
 #include "front/qt/tform1.h"
 #include "pet/interrupt_cleanup.h"
 
@@ -28,6 +29,10 @@ constexpr char Usage[] =
     "Usage: pellorin [--help | --version]\n"
     "Opens the window that brings back a pet that ran away in Petz 5:\n"
     "click \"Get runaway back\" and choose the pet's .pet file.\n"
+    "\n"
+    "  --help     prints this help and exits\n"
+    "  --version  prints the version and exits\n"
+    "\n"
     "The same rescue on the command line: pellorin-cli --help.\n";
 
 // --help and --version print and end, as desktop programs do, without a
@@ -47,7 +52,9 @@ bool PrintedInformation(int argc, char* argv[], int& status) {
 
 int main(int argc, char* argv[]) {
   if (int status = 0; PrintedInformation(argc, argv, status)) return status;
+  front::NoDisplayExit noDisplay("pellorin");
   front::PellorinApplication app(argc, argv);
+  noDisplay.Opened();
   // A session ending mid-save must not leave the temporary copy behind.
   pet::RemoveTemporaryOnInterrupt();
   front::SetUpApplication(app);

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "front/game_folder/wine_folder.h"
-#include "pet/pet_error.h"
 
 namespace front {
 
@@ -17,13 +16,12 @@ struct StartPlace {
 };
 
 // Where the dialog starts for a Windows folder: where it was found, else
-// the home folder with Wine's own prefix for typed paths.
+// the home folder, with the prefix that typed Windows paths lead into.
 StartPlace FindStartPlace(const std::string& windowsFolder) {
-  const WineSetting setting = WineSettingFromEnvironment();
-  if (auto found = FindWineFolder(windowsFolder, setting)) {
-    return {QFile::decodeName(found->Folder.string().c_str()), found->Prefix};
-  }
-  return {QDir::homePath(), DefaultWinePrefix(setting)};
+  const GamePlace game = FindGamePlace(windowsFolder, WineSettingFromEnvironment());
+  const QString folder =
+      game.Folder ? QFile::decodeName(game.Folder->string().c_str()) : QDir::homePath();
+  return {folder, game.Prefix};
 }
 
 }  // namespace
@@ -34,8 +32,8 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     std::unique_ptr<WineFileDialog> dialog =
         MakeDialog(parentWidget_, folder, filters, winePrefix_, screenArea_);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
-    if (const auto& missing = dialog->TypedMissingDrive()) {
-      throw pet::Refusal(std::errc::no_such_device, missing->TypedPath, missing->Problem);
+    if (const std::exception_ptr failure = dialog->TypedPathFailure()) {
+      std::rethrow_exception(failure);
     }
     chosenNative_ = dialog->ChosenNativeFile();
     return dialog->ChosenFile();

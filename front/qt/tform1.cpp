@@ -1,5 +1,7 @@
 #include "front/qt/tform1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -28,6 +30,8 @@ namespace {
 template <typename Widget>
 Widget* Place(Widget* widget, const layout::Control& control) {
   widget->setObjectName(QString::fromLatin1(control.Name));
+  // Screen readers call a control by its caption.
+  widget->setAccessibleName(QString::fromUtf8(control.Caption));
   widget->setGeometry(control.Where.Left, control.Where.Top, control.Where.Width,
                       control.Where.Height);
   return widget;
@@ -39,6 +43,13 @@ QString Caption(const layout::Control& control) { return QString::fromUtf8(contr
 void FlushMessages() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+}
+
+// Screen readers take a plain widget for a filler in a window; the main
+// window is a window to them.
+QAccessibleInterface* MainWindowForScreenReaders(const QString& className, QObject* object) {
+  if (className != QLatin1String(TForm1::staticMetaObject.className())) return nullptr;
+  return new QAccessibleWidget(static_cast<TForm1*>(object), QAccessible::Window);
 }
 
 bool IsReturnOrEnter(const QEvent* event) {
@@ -56,8 +67,11 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       showError_(ShowErrorBox),
       screenArea_(std::move(screenArea)) {
+  [[maybe_unused]] static const bool described =
+      (QAccessible::installFactory(MainWindowForScreenReaders), true);
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(WindowCaption));
+  setAccessibleName(QString::fromUtf8(WindowCaption));
   // The icon is the application's, which every window shows unless given its own.
   setFont(FormFont());
   setBackgroundRole(QPalette::Button);
@@ -78,6 +92,8 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
   Button1->installEventFilter(this);
 
   Memo1 = Place(new QPlainTextEdit(this), layout::Memo1);
+  Memo1->setAccessibleName(QString::fromUtf8(layout::MemoAccessibleName));
+  Memo1->setAccessibleDescription(QString::fromUtf8(layout::MemoAccessibleDescription));
   Memo1->setReadOnly(true);
   // Read-only still lets the user move through and select the text, and Tab
   // leaves the memo instead of being typed into it.

@@ -1,11 +1,14 @@
 #include "front/qt/wine_file_dialog.h"
 
 #include <QFile>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -27,10 +30,14 @@ WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix, ScreenArea 
 void WineFileDialog::showEvent(QShowEvent* event) {
   if (!undecodable_) {
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-      undecodableLabel_ = new QLabel(QStringLiteral("Pet files whose names are not UTF-8:"), this);
+      const QString listName = QStringLiteral("Pet files whose names are not UTF-8");
+      undecodableLabel_ = new QLabel(listName + u':', this);
       undecodableLabel_->setObjectName(QStringLiteral("undecodablePetLabel"));
+      undecodableLabel_->setAccessibleName(listName);
       undecodable_ = new QListWidget(this);
       undecodable_->setObjectName(QStringLiteral("undecodablePetList"));
+      undecodable_->setAccessibleName(listName);
+      undecodableLabel_->setBuddy(undecodable_);
       undecodable_->setMaximumHeight(4 * fontMetrics().height());
       const int row = grid->rowCount();
       grid->addWidget(undecodableLabel_, row, 0, 1, grid->columnCount());
@@ -45,9 +52,35 @@ void WineFileDialog::showEvent(QShowEvent* event) {
       });
     }
     ListUndecodablePets(directory().path());
+    // Each folder's entries are read in the background.
+    if (auto* model = findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"))) {
+      connect(model, &QFileSystemModel::directoryLoaded, this, &WineFileDialog::FitColumns);
+    }
   }
   // Qt has just sized it and placed it over its parent, on the real screen.
   QFileDialog::showEvent(event);
+  KeepOnScreen();
+  FitColumns();
+}
+
+void WineFileDialog::FitColumns() {
+  auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view) return;
+  // Qt gives the columns of the detail view widths measured in the dialog's
+  // font, but the view draws in its own, which a desktop may make much
+  // larger, and translated headings are longer: names and sizes would be
+  // cut short. Each column gets the room its heading and entries need...
+  QHeaderView* header = view->header();
+  const auto* items = static_cast<const QAbstractItemView*>(view);
+  for (int column = 0; column < header->count(); ++column) {
+    if (header->isSectionHidden(column)) continue;
+    const int needed = std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+    if (needed > header->sectionSize(column)) header->resizeSection(column, needed);
+  }
+  // ... and the dialog grows to show them all, as far as the screen allows.
+  const int missing = header->length() - view->viewport()->width();
+  if (missing <= 0) return;
+  resize(width() + missing, height());
   KeepOnScreen();
 }
 
@@ -126,7 +159,7 @@ std::optional<QString> WineFileDialog::ChosenFile() const {
 
 void WineFileDialog::accept() {
   typedFile_.reset();
-  missingDrive_.reset();
+  typedPathFailure_ = nullptr;
   chosenNative_.reset();
   auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   QString typed = name ? name->text().trimmed() : QString();
@@ -145,11 +178,12 @@ void WineFileDialog::accept() {
   // A name with wildcards is a filter to Qt's dialog; Windows has no such names.
   const bool wildcards = typed.contains(u'*') || typed.contains(u'?');
   if (!winePrefix_.empty() && !wildcards && IsWindowsPath(windowsPath)) {
-    local = WinePath(windowsPath, winePrefix_);
-    // Qt would take it as a name in the folder shown and glue the two.
-    // front:: names the function, which the member type of that name hides.
-    if (auto problem = front::MissingDrive(windowsPath, winePrefix_); problem && !local) {
-      missingDrive_ = MissingDrive{windowsPath, std::move(*problem)};
+    try {
+      local = LocalPathInWine(windowsPath, winePrefix_);
+    } catch (...) {
+      // A drive the prefix lacks: Qt would take the path as a name in the
+      // folder shown and glue the two.
+      typedPathFailure_ = std::current_exception();
       QDialog::accept();
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,12 +40,9 @@ class WineFileDialog : public QFileDialog {
   std::optional<std::string> ChosenNativeFile() const;
 
   // A typed Windows path whose drive the prefix lacks closes the dialog too:
-  // the path as typed and why it leads nowhere, for the window to report.
-  struct MissingDrive {
-    std::string TypedPath;
-    std::string Problem;
-  };
-  const std::optional<MissingDrive>& TypedMissingDrive() const { return missingDrive_; }
+  // its failure (pet::PetFileError naming the path as typed), for the window
+  // to report once the dialog is closed; null when there was none.
+  std::exception_ptr TypedPathFailure() const { return typedPathFailure_; }
 
  protected:
   void accept() override;
@@ -54,6 +52,9 @@ class WineFileDialog : public QFileDialog {
  private:
   // Cuts the dialog, with its frame as far as it is known, to the screen.
   void KeepOnScreen();
+  // Widens the detail view's columns, and the dialog with them, until each
+  // shows its header and entries whole.
+  void FitColumns();
   // Lists the pet files in folder whose names Qt cannot show.
   void ListUndecodablePets(const QString& folder);
   void ChooseUndecodablePet(const QListWidgetItem* item);
@@ -62,7 +63,7 @@ class WineFileDialog : public QFileDialog {
   ScreenArea screenArea_;
   bool framePlaced_ = false;
   std::optional<QString> typedFile_;
-  std::optional<MissingDrive> missingDrive_;
+  std::exception_ptr typedPathFailure_;
   QLabel* undecodableLabel_ = nullptr;
   QListWidget* undecodable_ = nullptr;
   std::optional<std::string> chosenNative_;

@@ -1,16 +1,23 @@
 #include "cli/cli.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "cli/quoted_path.h"
+#include "pet/temporary_name.h"
 
 #include "tests/test_files.h"
 
@@ -38,24 +45,13 @@ TEST_F(PellorinCli, RescuePrintsTheReportAndRewritesThePet) {
   EXPECT_EQ(StatsOf(ReadFile(path)), RunawayRescued);
 }
 
-TEST_F(PellorinCli, DryRunReadsAReadOnlyPetPrintsTheSameReportAndSaysNothingWasWritten) {
-  const std::string path = Copy("runaway.pet", "pet.pet");
-  fs::permissions(path, fs::perms::owner_read);
-  const CliRun run = RunCli({"rescue", "--dry-run", path});
-  EXPECT_EQ(run.status, cli::ExitAllHandled);
-  EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
-  EXPECT_EQ(run.err, "pellorin-cli: " + path + ": dry run, nothing was written\n");
-  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
-}
-
 // A folder that may not be written still lets the pets in it be looked at.
-TEST_F(PellorinCli, ShowAndDryRunWorkInAFolderThatMayNotBeWritten) {
+TEST_F(PellorinCli, ShowWorksInAFolderThatMayNotBeWritten) {
   const std::string path = Copy("runaway.pet", "pet.pet");
   fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(RunCli({"show", path}).status, cli::ExitAllHandled);
-  const CliRun dryRun = RunCli({"rescue", "--dry-run", path});
-  EXPECT_EQ(dryRun.status, cli::ExitAllHandled);
-  EXPECT_EQ(dryRun.out, ReadText(Fixture("runaway-rescued.txt")));
+  const CliRun run = RunCli({"show", path});
+  EXPECT_EQ(run.status, cli::ExitAllHandled);
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
 }
 
@@ -195,6 +191,151 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"", true, cli::ExitSomeFailed,
                                 "is empty, not a pet file (a pet file has at least 3332 bytes)"}));
 
+// One run of pellorin-cli in a child process, as the user with the given id
+// when there is one (only root can switch).
+CliRun RunCliInChild(const std::vector<std::string>& args, std::optional<uid_t> user) {
+  TempDir outputs;
+  const std::string outPath = outputs.File("out");
+  const std::string errPath = outputs.File("err");
+  const pid_t child = ::fork();
+  if (child < 0) return {-1, "", "fork failed"};
+  if (child == 0) {
+    // Opened before the switch, so that the other user needs no way in.
+    std::ofstream out(outPath);
+    std::ofstream err(errPath);
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) {
+      ::_exit(99);
+    }
+    const CliRun run = RunCli(args);
+    out << run.out;
+    err << run.err;
+    out.close();
+    err.close();
+    // _exit: the child must not run the test framework's exit handlers.
+    ::_exit(out && err ? run.status : 98);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outPath), ReadText(errPath)};
+}
+
+// A pet that the rescue refuses before it writes anything.
+struct RefusedPet {
+  const char* name;
+  // Turns the runaway at path, in a folder of its own, into such a pet.
+  std::function<void(const std::string& path)> make;
+  // The pet is someone else's and the rescue runs as a third user (root
+  // only, to make them).
+  bool someoneElses;
+  // What the refusal says after "PATH: ", with HIDDEN for the temporary's name.
+  const char* problem;
+};
+
+void PrintTo(const RefusedPet& pet, std::ostream* out) { *out << pet.name; }
+
+constexpr uid_t PetOwner = 4001;
+constexpr uid_t Rescuer = 4002;
+
+void MakeSomeoneElses(const std::string& path, fs::perms mode, fs::perms folderMode) {
+  ASSERT_EQ(::chown(path.c_str(), PetOwner, PetOwner), 0);
+  fs::permissions(path, mode);
+  fs::permissions(fs::path(path).parent_path(), folderMode);
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DryRunOfARefusedPet : public testing::TestWithParam<RefusedPet> {};
+
+// The dry run prints what the rescue prints, report and message alike,
+// and ends with its status; neither touches the pet or its folder.
+TEST_P(DryRunOfARefusedPet, SaysWhatTheRescueSaysAndFails) {
+  const RefusedPet& refused = GetParam();
+  if (refused.someoneElses && ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make the pet someone else's";
+  }
+  TempDir dir;
+  const fs::path folder = dir.Path() / "pets";
+  fs::create_directory(folder);
+  const std::string path = (folder / "Whiskers.pet").string();
+  fs::copy_file(Fixture("runaway.pet"), path);
+  refused.make(path);
+  const std::vector<std::string> names = NamesIn(folder);
+  const std::optional<uid_t> user = refused.someoneElses ? std::optional(Rescuer) : std::nullopt;
+
+  const CliRun dryRun = RunCliInChild({"rescue", "--dry-run", path}, user);
+  const CliRun rescue = RunCliInChild({"rescue", path}, user);
+
+  std::string problem = refused.problem;
+  if (const std::size_t hidden = problem.find("HIDDEN"); hidden != std::string::npos) {
+    problem.replace(hidden, 6, pet::TemporaryNameFor(path));
+  }
+  EXPECT_EQ(rescue.status, cli::ExitSomeFailed);
+  EXPECT_EQ(rescue.err, "pellorin-cli: " + path + ": " + problem + "\n");
+  EXPECT_EQ(dryRun.status, rescue.status);
+  EXPECT_EQ(dryRun.out, rescue.out);
+  EXPECT_EQ(dryRun.err, rescue.err);
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+  EXPECT_EQ(NamesIn(folder), names);
+}
+
+constexpr char InTheWay[] =
+    "cannot be saved, because HIDDEN is in the way: a folder, pipe, link or other thing that no "
+    "save left there; move it away, then try again";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pets, DryRunOfARefusedPet,
+    testing::Values(
+        RefusedPet{"MarkedReadOnly",
+                   [](const std::string& path) { fs::permissions(path, fs::perms::owner_read); },
+                   false, "the pet file is marked read-only; allow writing to it and try again"},
+        RefusedPet{"InAFolderThatMayNotBeWritten",
+                   [](const std::string& path) {
+                     fs::permissions(fs::path(path).parent_path(),
+                                     fs::perms::owner_read | fs::perms::owner_exec);
+                   },
+                   false,
+                   "the pet file's folder does not allow writing, so the pet file cannot be "
+                   "replaced; allow writing to the folder and try again"},
+        RefusedPet{"SomeoneElsesThatTheRescuerMayNotWrite",
+                   [](const std::string& path) {
+                     MakeSomeoneElses(path, fs::perms(0644), fs::perms(0777));
+                   },
+                   true,
+                   "you may not write to the pet file, so it cannot be replaced; rescue it as a "
+                   "user who may, or allow writing to it, and try again"},
+        RefusedPet{"SomeoneElsesInAStickyFolder",
+                   [](const std::string& path) {
+                     MakeSomeoneElses(path, fs::perms(0666), fs::perms(01777));
+                   },
+                   true,
+                   "the pet file belongs to another user, and its folder lets only a file's "
+                   "owner replace it, so the pet file cannot be replaced; rescue it as its owner"},
+        RefusedPet{
+            "AFolderAtTheHiddenName",
+            [](const std::string& path) { fs::create_directory(pet::TemporaryNameFor(path)); },
+            false, InTheWay},
+        RefusedPet{"APipeAtTheHiddenName",
+                   [](const std::string& path) {
+                     ASSERT_EQ(::mkfifo(pet::TemporaryNameFor(path).c_str(), 0600), 0);
+                   },
+                   false, InTheWay},
+        RefusedPet{"ALinkToAFileAtTheHiddenName",
+                   [](const std::string& path) {
+                     const fs::path kept = fs::path(path).parent_path() / "kept";
+                     WriteFile(kept.string(), Bytes(10, 7));
+                     fs::create_symlink(kept, pet::TemporaryNameFor(path));
+                   },
+                   false, InTheWay}),
+    [](const testing::TestParamInfo<RefusedPet>& info) { return std::string(info.param.name); });
+
 // Sets an environment variable for one test, or unsets it.
 class EnvironmentSetting {
  public:
@@ -242,6 +383,105 @@ TEST(PellorinCliFolder, WithNoGameFolderSaysWhereItLookedAndFails) {
   }
 }
 
+// A Windows path given on the command line, as the window's dialog takes a
+// typed one: in the Wine prefix that holds the game's folder.
+struct WindowsPathCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  // With ADOPTED for the game's folder in the prefix, PREFIX for the prefix
+  // and SHOWN and RESCUED for the runaway's reports.
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const WindowsPathCase& windowsPath, std::ostream* out) { *out << windowsPath.name; }
+
+class WindowsPathOnTheCommandLine : public testing::TestWithParam<WindowsPathCase> {};
+
+std::string ReplacedAll(std::string text, const std::string& placeholder, const std::string& by) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + by.size())) {
+    text.replace(at, placeholder.size(), by);
+  }
+  return text;
+}
+
+// The game's folder with the runaway as Rex.pet; drive D: not set up, and
+// drive E: a link to a folder that is not there, as a CD-ROM drive left empty.
+TEST_P(WindowsPathOnTheCommandLine, LeadsIntoTheGamesWinePrefix) {
+  TempDir prefix;
+  const fs::path adopted = prefix.Path() / "drive_c/Petz/Petz5/Adopted Petz";
+  fs::create_directories(adopted);
+  fs::copy_file(Fixture("runaway.pet"), adopted / "Rex.pet");
+  fs::create_directories(prefix.Path() / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix.Path() / "dosdevices/c:");
+  fs::create_directory_symlink("/media/no-cdrom", prefix.Path() / "dosdevices/e:");
+  const EnvironmentSetting wine("WINEPREFIX", prefix.Path().string());
+
+  const CliRun run = RunCli(GetParam().args);
+
+  const auto filledIn = [&](std::string text) {
+    text = ReplacedAll(text, "SHOWN", ShownRunaway());
+    text = ReplacedAll(text, "RESCUED", ReadText(Fixture("runaway-rescued.txt")));
+    text = ReplacedAll(text, "ADOPTED", adopted.string());
+    return ReplacedAll(text, "PREFIX", prefix.Path().string());
+  };
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.out, filledIn(GetParam().out));
+  EXPECT_EQ(run.err, filledIn(GetParam().err));
+  const bool rescued = GetParam().out.find("RESCUED") != std::string::npos;
+  EXPECT_EQ(ReadFile((adopted / "Rex.pet").string()),
+            rescued ? ReadFile(Fixture("runaway-rescued.pet")) : ReadFile(Fixture("runaway.pet")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowsPathOnTheCommandLine,
+    testing::Values(
+        WindowsPathCase{"AsTheGameWritesIt",
+                        {"show", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"},
+                        cli::ExitAllHandled,
+                        "SHOWN",
+                        ""},
+        WindowsPathCase{"InAnyLetterCaseWithForwardSlashes",
+                        {"show", "c:/PETZ/petz5/adopted petz/REX.PET"},
+                        cli::ExitAllHandled,
+                        "SHOWN",
+                        ""},
+        WindowsPathCase{"RescuedInThePrefix",
+                        {"rescue", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"},
+                        cli::ExitAllHandled,
+                        "RESCUED",
+                        ""},
+        WindowsPathCase{"AMissingFileNamedWhereItWouldBe",
+                        {"rescue", "--dry-run", R"(C:\Petz\Petz5\Adopted Petz\Gone.pet)"},
+                        cli::ExitSomeFailed,
+                        "",
+                        "pellorin-cli: ADOPTED/Gone.pet: cannot open the pet file: No such file or "
+                        "directory (error 2)\n"},
+        WindowsPathCase{"ADriveThePrefixLacks",
+                        {"show", R"(D:\Pets\Dee.pet)"},
+                        cli::ExitSomeFailed,
+                        "",
+                        "pellorin-cli: D:\\Pets\\Dee.pet: drive D: is not set up in the Wine "
+                        "prefix PREFIX\n"},
+        WindowsPathCase{"ADriveThatLeadsNowhere",
+                        {"rescue", R"(e:\Dee.pet)"},
+                        cli::ExitSomeFailed,
+                        "",
+                        "pellorin-cli: e:\\Dee.pet: drive E: of the Wine prefix PREFIX leads to "
+                        "/media/no-cdrom, which is not there\n"},
+        // Each pet's header names the file the path led to.
+        WindowsPathCase{"AmongOtherPets",
+                        {"show", R"(D:\Dee.pet)", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"},
+                        cli::ExitSomeFailed,
+                        "ADOPTED/Rex.pet:\nSHOWN",
+                        "pellorin-cli: D:\\Dee.pet: drive D: is not set up in the Wine prefix "
+                        "PREFIX\n"}),
+    [](const testing::TestParamInfo<WindowsPathCase>& info) {
+      return std::string(info.param.name);
+    });
+
 struct UsageCase {
   std::vector<std::string> args;
   const char* mentions;
@@ -273,6 +513,7 @@ TEST_P(HelpRequest, PrintsTheUsageToStandardOutputAndSucceeds) {
   EXPECT_EQ(help.status, cli::ExitAllHandled);
   EXPECT_EQ(help.out.rfind("Usage: pellorin-cli rescue [--dry-run] [--] PET...\n", 0), 0u)
       << help.out;
+  EXPECT_NE(help.out.find("\n  --version  prints the version and exits\n"), std::string::npos);
   EXPECT_EQ(help.err, "");
 }
 

@@ -3,16 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "front/qt/on_screen.h"
+#include "front/qt/tform1.h"
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
 #include "tests/qt/modal.h"
@@ -74,6 +88,38 @@ class RealDialog : public testing::Test {
     return names;
   }
 
+  // Pets with a long name and sizes of many digits, in the game's folder.
+  void AddPetsOfLongNamesAndSizes() {
+    std::ofstream(adopted_ / "Doskie the Magnificent of Brelwick.pet") << std::string(24986, 'x');
+    std::ofstream(adopted_ / "Rex.pet") << std::string(123456, 'x');
+  }
+
+  // What the detail view shows cut: for each column, its header and the
+  // widest entry against the column's width, and all columns against the
+  // view's; empty when everything shows whole.
+  static std::vector<std::string> CutColumns(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr || !view->isVisible()) return {"no detail view"};
+    const QHeaderView* header = view->header();
+    const auto* items = static_cast<const QAbstractItemView*>(view);
+    std::vector<std::string> cut;
+    for (int column = 0; column < header->count(); ++column) {
+      const std::string name =
+          header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+      const int needed =
+          std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+      if (needed > header->sectionSize(column)) {
+        cut.push_back(name + ": " + std::to_string(header->sectionSize(column)) + " of " +
+                      std::to_string(needed));
+      }
+    }
+    if (header->length() > view->viewport()->width()) {
+      cut.push_back("all: " + std::to_string(view->viewport()->width()) + " of " +
+                    std::to_string(header->length()));
+    }
+    return cut;
+  }
+
   TempDir prefix_;
   fs::path adopted_ = prefix_.Path() / "drive_c/Petz/Petz5/Adopted Petz";
   TOpenDialog dialog_{nullptr};
@@ -120,6 +166,22 @@ TEST_F(RealDialog, ChoosesAListedFile) {
   EXPECT_EQ(dialog_.FileName(), (adopted_ / "Rex.pet").string());
 }
 
+// Every column of the detail view shows its header and entries whole: the
+// names, the sizes, the types and the dates.
+TEST_F(RealDialog, ShowsEachColumnWhole) {
+  AddPetsOfLongNamesAndSizes();
+  std::vector<std::string> cut{"not looked at"};
+  QRect frame;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    ASSERT_EQ(ListedNames(fileDialog, 2).size(), 2);
+    cut = CutColumns(fileDialog);
+    frame = fileDialog->frameGeometry();
+    fileDialog->reject();
+  });
+  EXPECT_EQ(cut, std::vector<std::string>{});
+  EXPECT_TRUE(front::AvailableScreenArea(frame.center()).contains(frame));
+}
+
 // Qt lists no name that is not valid UTF-8; such pets are listed apart, by
 // their Latin-1 reading, and chosen by their bytes, with Return on the name
 // or by a click and Open.
@@ -158,6 +220,30 @@ TEST_F(RealDialog, ListsAndChoosesAPetWhoseNameIsNotUtf8) {
   }
 }
 
+// A screen reader calls the list of such names and its label by what they
+// hold, and knows which list the label is for.
+TEST_F(RealDialog, TheListOfOddNamesIsNamedForScreenReaders) {
+  std::ofstream(adopted_ / "Ren\xe9.pet") << "x";
+  const std::string listName = "Pet files whose names are not UTF-8";
+  RunAnswering([&](QFileDialog* fileDialog) {
+    auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+    auto* label = fileDialog->findChild<QLabel*>(QStringLiteral("undecodablePetLabel"));
+    ASSERT_TRUE(list && label);
+    QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface* labelAccessible = QAccessible::queryAccessibleInterface(label);
+    ASSERT_TRUE(listAccessible && labelAccessible);
+    EXPECT_EQ(listAccessible->role(), QAccessible::List);
+    EXPECT_EQ(listAccessible->text(QAccessible::Name).toStdString(), listName);
+    EXPECT_EQ(labelAccessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(labelAccessible->text(QAccessible::Name).toStdString(), listName);
+    const auto labelled = labelAccessible->relations(QAccessible::Labelled);
+    EXPECT_TRUE(std::any_of(labelled.begin(), labelled.end(), [&](const auto& relation) {
+      return relation.first == listAccessible;
+    }));
+    fileDialog->reject();
+  });
+}
+
 // Without such names the dialog is as Qt makes it.
 TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
   std::ofstream(adopted_ / "Ok.pet") << "x";
@@ -174,6 +260,126 @@ TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
 TEST_F(RealDialog, CancelChoosesNothing) {
   RunAnswering([](QFileDialog* fileDialog) { fileDialog->reject(); });
   EXPECT_FALSE(chosen_);
+}
+
+// ctest runs these alone under each German locale it could generate, named
+// by LC_ALL.
+class GermanDialog : public RealDialog {};
+
+// Qt's own texts in the dialog are German, as its sizes and dates are; the
+// window's own stay as they are. At a desktop's large font for lists every
+// column still shows whole.
+TEST_F(GermanDialog, SpeaksGermanThroughoutAndShowsWholeColumnsAtALargeFont) {
+  ASSERT_TRUE(qgetenv("LC_ALL").startsWith("de_DE")) << "LC_ALL names no German locale";
+  ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                            QStringLiteral("/qtbase_de.qm")))
+      << "Qt's German translations (Debian's qt6-translations-l10n) are not installed";
+  AddPetsOfLongNamesAndSizes();
+  // As a desktop's theme sets it for every list and tree.
+  const QFont kept = QApplication::font("QAbstractItemView");
+  QFont large(QStringLiteral("Liberation Sans"));
+  large.setPointSize(20);
+  QApplication::setFont(large, "QAbstractItemView");
+
+  QStringList texts;
+  std::vector<std::string> cut{"not looked at"};
+  QRect frame;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    ASSERT_EQ(ListedNames(fileDialog, 2).size(), 2);
+    for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+      auto* found = fileDialog->findChild<QLabel*>(QString::fromLatin1(label));
+      texts << (found ? found->text() : QStringLiteral("(none)"));
+    }
+    auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    texts << buttons->button(QDialogButtonBox::Open)->text()
+          << buttons->button(QDialogButtonBox::Cancel)->text();
+    auto* view = fileDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QStringList headers;
+    for (int column = 0; column < view->header()->count(); ++column) {
+      headers << view->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    texts << headers.join(u'|');
+    auto* type = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(type, nullptr);
+    texts << type->itemText(0);
+    cut = CutColumns(fileDialog);
+    frame = fileDialog->frameGeometry();
+    fileDialog->reject();
+  });
+  QApplication::setFont(kept, "QAbstractItemView");
+
+  EXPECT_EQ(texts.join(u'\n').toStdString(),
+            QStringList({QStringLiteral("Suchen in:"), QStringLiteral("Datei&name:"),
+                         QStringLiteral("Dateien des Typs:"), QString::fromUtf8("&\u00d6ffnen"),
+                         QStringLiteral("Abbrechen"),
+                         QString::fromUtf8("Name|Gr\u00f6\u00dfe|Typ|\u00c4nderungsdatum"),
+                         QStringLiteral("pet files")})
+                .join(u'\n')
+                .toStdString());
+  EXPECT_EQ(cut, std::vector<std::string>{});
+  EXPECT_TRUE(front::AvailableScreenArea(frame.center()).contains(frame));
+  front::TForm1 form;
+  EXPECT_EQ(form.Button1->text(), QStringLiteral("Get runaway back"));
+  EXPECT_EQ(form.GroupBox1->title(), QStringLiteral("Pet file"));
+}
+
+// The real dialog run in a child process of this test program (below),
+// with a home and configuration folder of its own: Qt settles where the
+// user's settings go once in a process.
+TEST(DialogSettings, NothingIsLeftInTheUsersHome) {
+  TempDir home;
+  const fs::path config = home.Path() / ".config";
+  const fs::path adopted = home.Path() / ".wine/drive_c/Petz/Petz5/Adopted Petz";
+  fs::create_directories(adopted);
+  std::ofstream(adopted / "Rex.pet") << "x";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.Path().string()));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+  environment.remove(QStringLiteral("WINEPREFIX"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=InChild.ChooseAndCancelInTheRealDialog")});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  const QString said = QString::fromLocal8Bit(child.readAll());
+  ASSERT_EQ(child.exitCode(), 0) << said.toStdString();
+  ASSERT_TRUE(said.contains(QLatin1String("[  PASSED  ] 1 test"))) << said.toStdString();
+
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().string().starts_with(config.string()) || name == "QtProject.conf") {
+      written.push_back(entry.path().string());
+    }
+  }
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// Run only by the test above, in its child process (ctest leaves it out):
+// a pet chosen in the real dialog, then the dialog cancelled.
+TEST(InChild, ChooseAndCancelInTheRealDialog) {
+  TOpenDialog dialog(nullptr);
+  dialog.Filter = front::layout::PetFileFilter;
+  dialog.SetInitialDir(front::AdoptedPetzFolder);
+  bool chosen = false;
+  ASSERT_TRUE(gui_test::AnswerModal([&] { chosen = dialog.Execute(); },
+                                    [](QWidget* modal) {
+                                      auto* name = modal->findChild<QLineEdit*>(
+                                          QStringLiteral("fileNameEdit"));
+                                      ASSERT_NE(name, nullptr);
+                                      name->setText(QStringLiteral("Rex.pet"));
+                                      QTest::keyClick(name, Qt::Key_Return);
+                                    }));
+  EXPECT_TRUE(chosen);
+  EXPECT_TRUE(dialog.FileName().ends_with("/Adopted Petz/Rex.pet")) << dialog.FileName();
+  ASSERT_TRUE(
+      gui_test::AnswerModal([&] { chosen = dialog.Execute(); },
+                            [](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }));
+  EXPECT_FALSE(chosen);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window as it starts: its properties, its controls' places and texts.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -152,6 +153,47 @@ TEST_F(Window, TextsFitTheirControls) {
         << label->objectName().toStdString();
     EXPECT_LE(metrics.height(), label->height() + 1) << label->objectName().toStdString();
   }
+}
+
+struct ForScreenReaders {
+  const char* name;
+  QAccessible::Role role;
+  const char* accessibleName;
+};
+
+// What a screen reader learns of each control: its role and its name, the
+// caption it shows (the memo, which has none, is the report).
+TEST_F(Window, EveryControlHasItsRoleAndNameForScreenReaders) {
+  const ForScreenReaders controls[] = {
+      {"Form1", QAccessible::Window, "Pellorin"},
+      {"GroupBox1", QAccessible::Grouping, "Pet file"},
+      {"Button1", QAccessible::PushButton, "Get runaway back"},
+      {"Memo1", QAccessible::EditableText, "Report"},
+      {"Label1", QAccessible::StaticText, "Pellorin, made by Brelwick's"},
+      {"Label2", QAccessible::StaticText, "Thanks to the Petz hex-editing community"},
+  };
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form_);
+  ASSERT_NE(window, nullptr);
+  for (const ForScreenReaders& control : controls) {
+    QWidget* widget = control.name == std::string("Form1") ? &form_ : Find<QWidget>(control.name);
+    ASSERT_NE(widget, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr) << control.name;
+    EXPECT_EQ(accessible->role(), control.role) << control.name;
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), control.accessibleName)
+        << control.name;
+    // Each is reached from the window, as a screen reader walks it.
+    QAccessibleInterface* up = accessible;
+    while (up != nullptr && up != window) up = up->parent();
+    EXPECT_EQ(up, window) << control.name;
+  }
+  QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(Find<QWidget>("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->text(QAccessible::Description).toStdString(),
+            "The welcome text until the first click, then the pet's stats before and after the "
+            "rescue");
+  EXPECT_TRUE(memo->state().readOnly);
+  EXPECT_TRUE(memo->state().multiLine);
 }
 
 TEST_F(Window, TheMemoHoldsTheWelcomeText) {
