@@ -6,7 +6,8 @@
 #   window on a virtual X server (Xvfb with openbox), driven with xdotool as
 #   a person would: Return and keypad Enter on the focused button, a rescue
 #   through the real file dialog, the error box of a missing file, the
-#   button working again under the mouse;
+#   button working again under the mouse and Return after Tab to the memo
+#   and back;
 # - both builds' headers (Windows 7 as the oldest) and manifests;
 # - the players' zip of the 32-bit build.
 # The Wine prefixes are made here in a temporary folder, offline and without
@@ -228,6 +229,7 @@ window_check() {
   mkdir -p "$folder"
   cp "$fixtures/runaway.pet" "$folder/Whiskers.pet"
   cp "$fixtures/runaway.pet" "$folder/Second.pet"
+  cp "$fixtures/runaway.pet" "$folder/Third.pet"
   (cd "$work" && WINEPREFIX=$prefix exec "$wine" "$root/$build/front/win32/Pellorin.exe") &
   local pid=$!
   form=$(window_id "$pid" '^Pellorin$')
@@ -262,12 +264,20 @@ window_check() {
   wait_for_bytes "$folder/Second.pet" "$expected"
   echo "$bits-bit: the button worked again after the error box"
 
+  # Tab to the memo and back: the dialog manager's default button changes on
+  # the way, and Return must still click the focused button.
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key Tab Tab
+  choose "$pid" Third.pet Return
+  wait_for_bytes "$folder/Third.pet" "$expected"
+  echo "$bits-bit: Return clicked the button after Tab to the memo and back"
+
   xdotool windowactivate --sync "$form" 2>/dev/null || true
   xdotool key alt+F4
   local result=0
   wait "$pid" || result=$?
   ((result == 0)) || fail "$bits-bit: the window ended with status $result"
-  [[ $(ls -A "$folder") == $'Second.pet\nWhiskers.pet' ]] ||
+  [[ $(ls -A "$folder") == $'Second.pet\nThird.pet\nWhiskers.pet' ]] ||
     fail "$bits-bit: files left in the pet folder: $(ls -A "$folder")"
 }
 

@@ -75,18 +75,24 @@ LRESULT CALLBACK MemoKeys(HWND control, UINT message, WPARAM wParam, LPARAM lPar
   return result;
 }
 
-// A push button that has the focus is the default one, as the dialog manager
-// makes it when Tab brings the focus there: Return and keypad Enter click
-// it. Focus given directly (at start, after the command, on activation)
-// would otherwise leave it an ordinary button, and the dialog manager would
-// turn Return into IDOK, which no control carries.
+// A push button that has the focus is the default one: Return and keypad
+// Enter click it. Focus given directly (at start, after the command, on
+// activation) would otherwise leave it an ordinary button, and the dialog
+// manager would turn Return into IDOK, which no control carries. When Tab
+// brings the focus back, the dialog manager makes every button ordinary
+// and, as the window names no default button, leaves this one ordinary
+// too: while the button has the focus, it stays the default.
 LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR, DWORD_PTR) {
+  if (message == BM_SETSTYLE && wParam == BS_PUSHBUTTON && ::GetFocus() == button) {
+    wParam = BS_DEFPUSHBUTTON;
+  }
   const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
   if (message == WM_SETFOCUS) {
     ::SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   } else if (message == WM_KILLFOCUS) {
-    ::SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    // Past the guard above, which may still see the focus here.
+    ::DefSubclassProc(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
   }
   return result;
 }

@@ -266,6 +266,31 @@ TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
   EXPECT_EQ(chooser_.asked, clicks);
 }
 
+// Tab takes the focus to the memo and back through the dialog manager,
+// which resets the default button on the way: Return must still click it.
+TEST_F(Win32Window, ReturnClicksTheButtonAfterTabLeftItAndCameBack) {
+  const auto press = [this](WPARAM key, LPARAM lParam) {
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, lParam);
+    win32::ProcessMessages(form_->Handle);
+  };
+  const struct {
+    const char* key;
+    LPARAM lParam;
+  } keys[] = {{"Return", 0x001C0001}, {"keypad Enter", 0x011C0001}};
+  int clicks = 0;
+  for (const auto& key : keys) {
+    press(VK_TAB, 0x000F0001);
+    ASSERT_EQ(::GetFocus(), form_->Memo1) << key.key;
+    press(VK_TAB, 0x000F0001);
+    ASSERT_EQ(::GetFocus(), form_->Button1) << key.key;
+    EXPECT_EQ(::SendMessageW(form_->Button1, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON,
+              DLGC_DEFPUSHBUTTON)
+        << "the focused button is not drawn as the default one";
+    press(VK_RETURN, key.lParam);
+    EXPECT_EQ(chooser_.asked, ++clicks) << key.key << " after Tab did not click the button";
+  }
+}
+
 TEST_F(Win32Window, TheButtonRescuesThePetIntoTheMemoAndIsDisabledMeanwhile) {
   chooser_.chosen = dir_.File("Whiskers.pet");
   WriteFile(chooser_.chosen, ReadFile(Fixture("runaway.pet")));
