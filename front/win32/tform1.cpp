@@ -13,6 +13,7 @@
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/window_class.h"
+#include "front/win32/work_area.h"
 #include "front/window_layout.h"
 #include "text/wide_text.h"
 
@@ -110,10 +111,14 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
 
   RECT frame{0, 0, scale(layout::ClientWidth), scale(layout::ClientHeight)};
   ::AdjustWindowRectEx(&frame, FormStyle, FALSE, FormExStyle);
+  // Where the design puts it, unless that leaves part of it off the screen
+  // (a small screen at a large scale).
+  ::OffsetRect(&frame, scale(layout::WindowLeft) - frame.left,
+               scale(layout::WindowTop) - frame.top);
+  frame = MovedOntoWorkArea(frame);
   Handle = ::CreateWindowExW(FormExStyle, ClassName, pet::ToWide(front::WindowCaption).c_str(),
-                             FormStyle, scale(layout::WindowLeft), scale(layout::WindowTop),
-                             frame.right - frame.left, frame.bottom - frame.top, application,
-                             nullptr, instance, this);
+                             FormStyle, frame.left, frame.top, frame.right - frame.left,
+                             frame.bottom - frame.top, application, nullptr, instance, this);
 
   // Created in tab order: the group box with its button, then the memo.
   GroupBox1 = AddControl(WC_BUTTONW, layout::GroupBox1, BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 0,

@@ -19,6 +19,7 @@
 #include "front/win32/message_loop.h"
 #include "front/win32/resource_ids.h"
 #include "front/win32/tform1.h"
+#include "front/win32/work_area.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/test_files.h"
@@ -140,6 +141,37 @@ TEST_F(Win32Window, IsAFixedWindowCaptionedPellorinOwnedByTheApplicationTitle) {
   EXPECT_EQ(client.bottom, 315);
   EXPECT_EQ(reinterpret_cast<HBRUSH>(::GetClassLongPtrW(form_->Handle, GCLP_HBRBACKGROUND)),
             ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// Where the window opens on screens of every size: where the design puts
+// it when it fits, else moved in just as far as needed.
+struct PlacementCase {
+  const char* what;
+  RECT frame;
+  RECT area;
+  RECT placed;
+};
+
+TEST(WindowPlacement, MovesTheFrameInAsLittleAsNeeded) {
+  const PlacementCase cases[] = {
+      {"fits", {279, 159, 520, 500}, {0, 0, 1024, 768}, {279, 159, 520, 500}},
+      {"fits exactly", {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+      {"off the bottom", {558, 318, 1036, 988}, {0, 0, 1024, 728}, {546, 58, 1024, 728}},
+      {"off the left and top", {-30, -5, 200, 300}, {0, 0, 800, 600}, {0, 0, 230, 305}},
+      {"on a second monitor",
+       {2000, 900, 2240, 1240},
+       {1920, 0, 3200, 1024},
+       {2000, 684, 2240, 1024}},
+      {"taller than the area", {279, 159, 520, 900}, {0, 40, 1024, 600}, {279, 40, 520, 781}},
+      {"wider than the area", {279, 159, 1379, 400}, {0, 0, 1024, 768}, {0, 159, 1100, 400}},
+  };
+  for (const PlacementCase& test : cases) {
+    const RECT placed = win32::MovedInside(test.frame, test.area);
+    EXPECT_EQ(placed.left, test.placed.left) << test.what;
+    EXPECT_EQ(placed.top, test.placed.top) << test.what;
+    EXPECT_EQ(placed.right, test.placed.right) << test.what;
+    EXPECT_EQ(placed.bottom, test.placed.bottom) << test.what;
+  }
 }
 
 TEST_F(Win32Window, CarriesItsIconFortyEightPixelsInTwoHundredFiftySixColours) {
