@@ -127,6 +127,12 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
   Button1 =
       AddControl(WC_BUTTONW, layout::Button1, BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, Button1Id);
   ::SetWindowSubclass(Button1, DefaultWhileFocused, 0, 0);
+  // The memo has no caption: screen readers name it by the label just
+  // before it, hidden, as the system's accessibility layer finds it.
+  Memo1Label =
+      AddControl(WC_STATICW, {"Memo1Label", layout::MemoAccessibleName, layout::Memo1.Where},
+                 SS_LEFT | SS_NOPREFIX, Handle);
+  ::ShowWindow(Memo1Label, SW_HIDE);
   const std::vector<std::wstring> welcome = WelcomeLines();
   Memo1 = AddControl(WC_EDITW, layout::Memo1,
                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, Handle,

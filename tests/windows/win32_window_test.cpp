@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -321,6 +323,78 @@ TEST_F(Win32Window, ReturnClicksTheButtonAfterTabLeftItAndCameBack) {
     press(VK_RETURN, key.lParam);
     EXPECT_EQ(chooser_.asked, ++clicks) << key.key << " after Tab did not click the button";
   }
+}
+
+bool RunsUnderWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// What a screen reader learns of each part of the window through the
+// system's accessibility layer (Microsoft Active Accessibility, which UI
+// Automation reads too): a name and a role. Wine's layer has no objects of
+// its own for buttons, labels and the window's frame: there it answers with
+// the generic client role or not at all, and the test says so.
+TEST_F(Win32Window, EveryPartHasAnAccessibleNameAndRole) {
+  ::CoInitialize(nullptr);
+  const struct {
+    const char* what;
+    HWND window;
+    LONG object;
+    std::wstring name;
+    LONG role;
+  } parts[] = {
+      {"window", form_->Handle, OBJID_WINDOW, L"Pellorin", ROLE_SYSTEM_WINDOW},
+      {"window's client area", form_->Handle, OBJID_CLIENT, L"Pellorin", ROLE_SYSTEM_CLIENT},
+      {"GroupBox1", form_->GroupBox1, OBJID_CLIENT, L"Pet file", ROLE_SYSTEM_GROUPING},
+      {"Button1", form_->Button1, OBJID_CLIENT, L"Get runaway back", ROLE_SYSTEM_PUSHBUTTON},
+      {"Memo1", form_->Memo1, OBJID_CLIENT, Wide(front::layout::MemoAccessibleName),
+       ROLE_SYSTEM_TEXT},
+      {"Label1", form_->Label1, OBJID_CLIENT, Wide(front::layout::Label1.Caption),
+       ROLE_SYSTEM_STATICTEXT},
+      {"Label2", form_->Label2, OBJID_CLIENT, Wide(front::layout::Label2.Caption),
+       ROLE_SYSTEM_STATICTEXT},
+  };
+  const bool wine = RunsUnderWine();
+  std::string missingUnderWine;
+  for (const auto& part : parts) {
+    IAccessible* accessible = nullptr;
+    ASSERT_EQ(
+        ::AccessibleObjectFromWindow(part.window, static_cast<DWORD>(part.object),
+                                     __uuidof(IAccessible), reinterpret_cast<void**>(&accessible)),
+        S_OK)
+        << part.what;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT named = accessible->get_accName(self, &name);
+    VARIANT role{};
+    const HRESULT roled = accessible->get_accRole(self, &role);
+    accessible->Release();
+
+    if (wine && named == E_NOTIMPL) {
+      missingUnderWine += std::string(" ") + part.what + "'s name;";
+    } else {
+      EXPECT_EQ(named, S_OK) << part.what;
+      EXPECT_EQ(std::wstring(name != nullptr ? name : L""), part.name) << part.what;
+    }
+    ::SysFreeString(name);
+    if (wine && part.role != ROLE_SYSTEM_CLIENT &&
+        (roled == E_NOTIMPL || (role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_CLIENT))) {
+      missingUnderWine += std::string(" ") + part.what + "'s role;";
+    } else {
+      EXPECT_EQ(roled, S_OK) << part.what;
+      EXPECT_EQ(role.vt, VT_I4) << part.what;
+      EXPECT_EQ(role.lVal, part.role) << part.what;
+    }
+  }
+  if (!missingUnderWine.empty()) {
+    std::cout << "Wine's accessibility layer does not tell:" << missingUnderWine << "\n";
+  }
+  // The memo's label names it for screen readers only.
+  EXPECT_FALSE(::IsWindowVisible(form_->Memo1Label));
+  EXPECT_EQ(::GetWindow(form_->Memo1, GW_HWNDPREV), form_->Memo1Label);
+  ::CoUninitialize();
 }
 
 TEST_F(Win32Window, TheButtonRescuesThePetIntoTheMemoAndIsDisabledMeanwhile) {
