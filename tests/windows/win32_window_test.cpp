@@ -356,6 +356,9 @@ TEST_F(Win32Window, EveryPartHasAnAccessibleNameAndRole) {
   };
   const bool wine = RunsUnderWine();
   std::string missingUnderWine;
+  const auto missing = [&](const char* what, const char* property) {
+    missingUnderWine += (missingUnderWine.empty() ? " " : ", ") + std::string(what) + property;
+  };
   for (const auto& part : parts) {
     IAccessible* accessible = nullptr;
     ASSERT_EQ(
@@ -373,7 +376,7 @@ TEST_F(Win32Window, EveryPartHasAnAccessibleNameAndRole) {
     accessible->Release();
 
     if (wine && named == E_NOTIMPL) {
-      missingUnderWine += std::string(" ") + part.what + "'s name;";
+      missing(part.what, "'s name");
     } else {
       EXPECT_EQ(named, S_OK) << part.what;
       EXPECT_EQ(std::wstring(name != nullptr ? name : L""), part.name) << part.what;
@@ -381,7 +384,7 @@ TEST_F(Win32Window, EveryPartHasAnAccessibleNameAndRole) {
     ::SysFreeString(name);
     if (wine && part.role != ROLE_SYSTEM_CLIENT &&
         (roled == E_NOTIMPL || (role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_CLIENT))) {
-      missingUnderWine += std::string(" ") + part.what + "'s role;";
+      missing(part.what, "'s role");
     } else {
       EXPECT_EQ(roled, S_OK) << part.what;
       EXPECT_EQ(role.vt, VT_I4) << part.what;
