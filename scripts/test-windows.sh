@@ -154,7 +154,7 @@ cli_cases() {
   mkdir -p "$pets/Folder.pet"
   local refusal
   for refusal in \
-    'Missing.pet|cannot open the pet file: No such file or directory (error 2)' \
+    'Missing.pet|cannot open the pet file: The system cannot find the file specified (error 2)' \
     'ReadOnly.pet|the pet file is marked read-only; allow writing to it and try again' \
     'Short.pet|is too short to be a pet file' \
     'Folder.pet|is a folder'; do

@@ -44,7 +44,7 @@ std::vector<HostileInput> HostileInputs() {
       {"Pipe", [](const TempDir& dir) { return MakePipe(dir, "Pipe.pet"); },
        std::errc::invalid_argument, "is not a pet file but a device, pipe or socket"},
       {"Device", [](const TempDir&) { return DevicePath(); }, std::errc::invalid_argument,
-       "is not a pet file but a device, pipe or socket"},
+       DeviceRefusal()},
   };
 }
 

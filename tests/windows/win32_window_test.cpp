@@ -423,7 +423,8 @@ TEST_F(Win32Window, AFailureShowsTheErrorBoxOnceAndTheButtonWorksAgain) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].owner, form_->Handle);
   EXPECT_EQ(errors_[0].text,
-            chooser_.chosen + ": cannot open the pet file: No such file or directory (error 2)");
+            chooser_.chosen +
+                ": cannot open the pet file: The system cannot find the file specified (error 2)");
   EXPECT_EQ(TextOf(form_->Memo1), L"");
   EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
 
