@@ -19,7 +19,6 @@
 #include "front/win32/application.h"
 #include "front/win32/form_font.h"
 #include "front/win32/message_loop.h"
-#include "front/win32/resource_ids.h"
 #include "front/win32/tform1.h"
 #include "front/win32/work_area.h"
 #include "pet/pet_image.h"
@@ -176,15 +175,9 @@ TEST(WindowPlacement, MovesTheFrameInAsLittleAsNeeded) {
   }
 }
 
-TEST_F(Win32Window, CarriesItsIconFortyEightPixelsInTwoHundredFiftySixColours) {
-  const HRSRC group = ::FindResourceW(nullptr, MAKEINTRESOURCEW(IDI_PELLORIN), RT_GROUP_ICON);
-  ASSERT_NE(group, nullptr);
-  const auto* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, group)));
-  // One entry: 48 x 48, 8 bits per pixel.
-  EXPECT_EQ(*reinterpret_cast<const WORD*>(directory + 4), 1);
-  EXPECT_EQ(directory[6], 48);
-  EXPECT_EQ(directory[7], 48);
-  EXPECT_EQ(*reinterpret_cast<const WORD*>(directory + 6 + 6), 8);
+// The program's icon (windows_resources_test.cpp checks its images) on the
+// window and on the taskbar entry.
+TEST_F(Win32Window, CarriesTheProgramsIcon) {
   EXPECT_NE(::GetClassLongPtrW(form_->Handle, GCLP_HICON), 0);
   EXPECT_NE(::GetClassLongPtrW(application_.Handle(), GCLP_HICON), 0);
 }
