@@ -10,7 +10,7 @@
 #   and back; and at 192 dots per inch, where it must open wholly on the
 #   1024x768 screen;
 # - both builds' headers (Windows 7 as the oldest) and manifests;
-# - the players' zip of the 32-bit build.
+# - the players' zip of the 32-bit build, with its read-me and licence.
 # The Wine prefixes are made here in a temporary folder, offline and without
 # prompts. A machine that cannot run the programs fails the run, saying so.
 #
@@ -381,8 +381,13 @@ echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: subsystem 6.1, long-pat
 say "The players' zip"
 zip=$(ls "$win32"/Pellorin-*-win32.zip)
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[[ $listing == "Pellorin.exe README.txt pellorin-cli.exe " ]] || fail "the zip holds: $listing"
-unzip -p "$zip" README.txt | grep -q $'\r$' && ! unzip -p "$zip" README.txt | grep -q $'[^\r]$' ||
-  fail "the zip's read-me does not have Windows line endings"
-echo "$zip: Pellorin.exe, pellorin-cli.exe and README.txt (CRLF)"
+[[ $listing == "LICENSE.txt Pellorin.exe README.txt pellorin-cli.exe " ]] ||
+  fail "the zip holds: $listing"
+for text in README.txt LICENSE.txt; do
+  unzip -p "$zip" "$text" | grep -q $'\r$' && ! unzip -p "$zip" "$text" | grep -q $'[^\r]$' ||
+    fail "the zip's $text does not have Windows line endings"
+done
+unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp -s - LICENSE || fail "the zip's LICENSE.txt is not LICENSE"
+unzip -p "$zip" README.txt | grep -q 'LICENSE.txt' || fail "the zip's read-me does not name LICENSE.txt"
+echo "$zip: Pellorin.exe, pellorin-cli.exe, README.txt and LICENSE.txt (CRLF)"
 say "Windows: all passed"
