@@ -1,15 +1,22 @@
-# The zip for Windows players: Pellorin.exe, pellorin-cli.exe and a short
-# read-me in Windows line endings, all at the top of the archive.
+# The zip for Windows players: Pellorin.exe, pellorin-cli.exe, a short
+# read-me and the licence, the texts in Windows line endings, all at the top
+# of the archive.
 #   cmake --build build-win32 --target package   ->  build-win32/Pellorin-VERSION-win32.zip
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/PackagingContact.cmake)
 
-# The read-me, given CRLF line endings whatever the checkout has.
-file(READ "${PROJECT_SOURCE_DIR}/docs/windows/README.txt" readme)
-string(REPLACE "\r\n" "\n" readme "${readme}")
-string(REPLACE "\n" "\r\n" readme "${readme}")
-file(WRITE "${PROJECT_BINARY_DIR}/package/README.txt" "${readme}")
-install(FILES "${PROJECT_BINARY_DIR}/package/README.txt" DESTINATION .)
+# pellorin_windows_text(SOURCE NAME): puts the text file SOURCE in the zip as
+# NAME, given CRLF line endings whatever the checkout has, so that Notepad
+# on every Windows shows its lines.
+function(pellorin_windows_text source name)
+  file(READ "${source}" text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${PROJECT_BINARY_DIR}/package/${name}" "${text}")
+  install(FILES "${PROJECT_BINARY_DIR}/package/${name}" DESTINATION .)
+endfunction()
+pellorin_windows_text("${PROJECT_SOURCE_DIR}/docs/windows/README.txt" README.txt)
+pellorin_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(pellorin_windows_flavour win64)

@@ -24,6 +24,10 @@ void RefuseIfNoPetFile(const std::string& path, const FileStatus& status) {
     case FileKind::DanglingLink:
       throw Refusal(std::errc::no_such_file_or_directory, path,
                     "is a link to a file that does not exist (any more)");
+    case FileKind::DeviceName:
+      throw Refusal(std::errc::invalid_argument, path,
+                    "is not a pet file: Windows keeps this name for a device in every folder, "
+                    "whatever its extension (such as CON, PRN, AUX, NUL, COM1 or LPT1)");
     case FileKind::Other:
       break;
   }

@@ -31,7 +31,8 @@ void RefuseTooShort(const std::string& path, std::int64_t length) {
   }
   throw Refusal(std::errc::invalid_argument, path,
                 "is too short to be a pet file (" + std::to_string(length) +
-                    " bytes; a pet file has at least " + std::to_string(MinimumPetSize) + ")");
+                    " bytes; a pet file has at least " + std::to_string(MinimumPetSize) +
+                    " bytes)");
 }
 
 // What a killed save left behind may hold half a pet: never load it.

@@ -23,6 +23,10 @@ PetFileError IoFailure(std::error_code code, std::string_view path, std::string_
   if (system::IsFileInUse(code)) {
     description += "; the game may still be running: close the game and try again";
   }
+  if (const std::string advice = system::ErrorAdvice(path); !advice.empty()) {
+    description += "; ";
+    description += advice;
+  }
   return PetFileError(code, description);
 }
 

@@ -6,9 +6,11 @@
 #   window on a virtual X server (Xvfb with openbox), driven with xdotool as
 #   a person would: Return and keypad Enter on the focused button, a rescue
 #   through the real file dialog, the error box of a missing file, the
-#   button working again under the mouse;
+#   button working again under the mouse and Return after Tab to the memo
+#   and back; and at 192 dots per inch, where it must open wholly on the
+#   1024x768 screen;
 # - both builds' headers (Windows 7 as the oldest) and manifests;
-# - the players' zip of the 32-bit build.
+# - the players' zip of the 32-bit build, with its read-me and licence.
 # The Wine prefixes are made here in a temporary folder, offline and without
 # prompts. A machine that cannot run the programs fails the run, saying so.
 #
@@ -152,7 +154,7 @@ cli_cases() {
   mkdir -p "$pets/Folder.pet"
   local refusal
   for refusal in \
-    'Missing.pet|cannot open the pet file: No such file or directory (error 2)' \
+    'Missing.pet|cannot open the pet file: The system cannot find the file specified (error 2)' \
     'ReadOnly.pet|the pet file is marked read-only; allow writing to it and try again' \
     'Short.pet|is too short to be a pet file' \
     'Folder.pet|is a folder'; do
@@ -228,6 +230,7 @@ window_check() {
   mkdir -p "$folder"
   cp "$fixtures/runaway.pet" "$folder/Whiskers.pet"
   cp "$fixtures/runaway.pet" "$folder/Second.pet"
+  cp "$fixtures/runaway.pet" "$folder/Third.pet"
   (cd "$work" && WINEPREFIX=$prefix exec "$wine" "$root/$build/front/win32/Pellorin.exe") &
   local pid=$!
   form=$(window_id "$pid" '^Pellorin$')
@@ -262,13 +265,57 @@ window_check() {
   wait_for_bytes "$folder/Second.pet" "$expected"
   echo "$bits-bit: the button worked again after the error box"
 
+  # Tab to the memo and back: the dialog manager's default button changes on
+  # the way, and Return must still click the focused button.
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key Tab Tab
+  choose "$pid" Third.pet Return
+  wait_for_bytes "$folder/Third.pet" "$expected"
+  echo "$bits-bit: Return clicked the button after Tab to the memo and back"
+
   xdotool windowactivate --sync "$form" 2>/dev/null || true
   xdotool key alt+F4
   local result=0
   wait "$pid" || result=$?
   ((result == 0)) || fail "$bits-bit: the window ended with status $result"
-  [[ $(ls -A "$folder") == $'Second.pet\nWhiskers.pet' ]] ||
+  [[ $(ls -A "$folder") == $'Second.pet\nThird.pet\nWhiskers.pet' ]] ||
     fail "$bits-bit: files left in the pet folder: $(ls -A "$folder")"
+}
+
+# large_scale_check BITS: the window at 192 dots per inch, twice its size,
+# on the 1024x768 screen, where the design's place (558, 318 at that scale)
+# leaves no room for it: it opens moved in just far enough to be wholly on
+# the screen. Wine draws the frame itself here (not managed by openbox, which
+# would put its own frame around the window where Windows puts none), so
+# that the X window is the window with its frame, as Windows places it.
+large_scale_check() {
+  local bits=$1 wine=$wine64 build=$win64
+  [[ $bits == 32 ]] && wine=$wine32 build=$win32
+  local prefix=$work/prefix$bits
+  say "The window, $bits-bit, at 192 dots per inch on a 1024x768 screen"
+  prefix_settings() {
+    WINEPREFIX=$prefix "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$1" /f >/dev/null 2>&1 &&
+      WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$2" /f \
+        >/dev/null 2>&1 || fail "$bits-bit: cannot change the prefix's settings"
+    # The prefix's programs read them when they start.
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w
+  }
+  prefix_settings 192 N
+  (cd "$work" && WINEPREFIX=$prefix exec "$wine" "$root/$build/front/win32/Pellorin.exe") &
+  local pid=$!
+  form=$(window_id "$pid" '^Pellorin$')
+  eval "$(xdotool getwindowgeometry --shell "$form")"
+  ((WIDTH > 470 && HEIGHT > 630)) ||
+    fail "$bits-bit: the window is ${WIDTH}x$HEIGHT at 192 dots per inch, smaller than 470x630"
+  ((X == 1024 - WIDTH && Y == 768 - HEIGHT)) ||
+    fail "$bits-bit: at 192 dots per inch the window is at $X,$Y, not moved just onto the" \
+      "screen ($((1024 - WIDTH)),$((768 - HEIGHT)))"
+  echo "$bits-bit: at 192 dots per inch the window opened moved just onto the screen, at $X,$Y"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  prefix_settings 96 Y
 }
 
 # screenshot PATH: the 64-bit window as it starts, in Wine's own frame (the
@@ -293,8 +340,10 @@ screenshot() {
 cli_cases 64
 window_check 64
 [[ -z ${PELLORIN_SCREENSHOT:-} ]] || screenshot "$PELLORIN_SCREENSHOT"
+large_scale_check 64
 cli_cases 32
 window_check 32
+large_scale_check 32
 
 say "The programs need only the system's own DLLs"
 allowed=" kernel32.dll user32.dll gdi32.dll comdlg32.dll comctl32.dll shell32.dll advapi32.dll msvcrt.dll ucrtbase.dll "
@@ -332,8 +381,13 @@ echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: subsystem 6.1, long-pat
 say "The players' zip"
 zip=$(ls "$win32"/Pellorin-*-win32.zip)
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[[ $listing == "Pellorin.exe README.txt pellorin-cli.exe " ]] || fail "the zip holds: $listing"
-unzip -p "$zip" README.txt | grep -q $'\r$' && ! unzip -p "$zip" README.txt | grep -q $'[^\r]$' ||
-  fail "the zip's read-me does not have Windows line endings"
-echo "$zip: Pellorin.exe, pellorin-cli.exe and README.txt (CRLF)"
+[[ $listing == "LICENSE.txt Pellorin.exe README.txt pellorin-cli.exe " ]] ||
+  fail "the zip holds: $listing"
+for text in README.txt LICENSE.txt; do
+  unzip -p "$zip" "$text" | grep -q $'\r$' && ! unzip -p "$zip" "$text" | grep -q $'[^\r]$' ||
+    fail "the zip's $text does not have Windows line endings"
+done
+unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp -s - LICENSE || fail "the zip's LICENSE.txt is not LICENSE"
+unzip -p "$zip" README.txt | grep -q 'LICENSE.txt' || fail "the zip's read-me does not name LICENSE.txt"
+echo "$zip: Pellorin.exe, pellorin-cli.exe, README.txt and LICENSE.txt (CRLF)"
 say "Windows: all passed"

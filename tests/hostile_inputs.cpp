@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 
@@ -20,14 +21,16 @@ std::vector<HostileInput> HostileInputs() {
   return {
       {"Missing", [](const TempDir& dir) { return dir.File("Nobody.pet"); },
        std::errc::no_such_file_or_directory,
-       "cannot open the pet file: No such file or directory (error 2)"},
+       "cannot open the pet file: " +
+           pet::ErrorText(std::make_error_code(std::errc::no_such_file_or_directory)) +
+           " (error 2)"},
       {"Empty", [](const TempDir& dir) { return WithPet(dir, "Empty.pet", 0); },
        std::errc::invalid_argument,
        "is empty, not a pet file (a pet file has at least 3332 bytes)"},
       {"ShorterThanTheStatTable",
        [](const TempDir& dir) { return WithPet(dir, "Short.pet", pet::MinimumPetSize - 1); },
        std::errc::invalid_argument,
-       "is too short to be a pet file (3331 bytes; a pet file has at least 3332)"},
+       "is too short to be a pet file (3331 bytes; a pet file has at least 3332 bytes)"},
       {"OneBytePastTheImage",
        [](const TempDir& dir) { return WithPet(dir, "Huge.pet", pet::ImageCapacity + 1); },
        std::errc::file_too_large,
@@ -41,7 +44,7 @@ std::vector<HostileInput> HostileInputs() {
       {"Pipe", [](const TempDir& dir) { return MakePipe(dir, "Pipe.pet"); },
        std::errc::invalid_argument, "is not a pet file but a device, pipe or socket"},
       {"Device", [](const TempDir&) { return DevicePath(); }, std::errc::invalid_argument,
-       "is not a pet file but a device, pipe or socket"},
+       DeviceRefusal()},
   };
 }
 

@@ -56,9 +56,11 @@ class RecordedLines : public pet::ReportSink {
 };
 
 // A pipe named name, made in dir where the system keeps pipes in folders,
-// and a device's path: neither is a pet file.
+// and a device's path: neither is a pet file. What the core says of that
+// device, after its path.
 std::string MakePipe(const TempDir& dir, const std::string& name);
 std::string DevicePath();
+std::string DeviceRefusal();
 // Whether files have POSIX permission bits, which a save sets.
 bool HasPosixModes();
 

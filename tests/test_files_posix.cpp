@@ -15,6 +15,7 @@ std::string MakePipe(const TempDir& dir, const std::string& name) {
 
 // Endless: a load that did not refuse it would read until killed.
 std::string DevicePath() { return "/dev/zero"; }
+std::string DeviceRefusal() { return "is not a pet file but a device, pipe or socket"; }
 
 bool HasPosixModes() { return true; }
 

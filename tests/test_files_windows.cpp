@@ -11,6 +11,10 @@ std::string MakePipe(const TempDir& dir, const std::string& name) {
 
 // A name Windows takes for a device in any folder.
 std::string DevicePath() { return "NUL"; }
+std::string DeviceRefusal() {
+  return "is not a pet file: Windows keeps this name for a device in every folder, whatever its "
+         "extension (such as CON, PRN, AUX, NUL, COM1 or LPT1)";
+}
 
 bool HasPosixModes() { return false; }
 

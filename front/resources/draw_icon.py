@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws the application icon, a cat walking home to its house, as a
 48 x 48 XPM in at most 256 colours (a 6 x 6 x 6 colour cube plus clear),
-the same 48 x 48 picture as a PNG for the desktop's icon theme, and a smooth
-256 x 256 PNG of the same drawing for menus and software centres.
+the same 48 x 48 picture as a PNG for the desktop's icon theme, a smooth
+256 x 256 PNG of the same drawing for menus and software centres, and
+smooth 16 x 16 and 32 x 32 PNGs for the small places of Windows' icon.
 
-Run it from this folder to redraw pellorin.xpm, pellorin-48.png and
-pellorin-256.png.
+Run it from this folder to redraw pellorin.xpm, pellorin-16.png,
+pellorin-32.png, pellorin-48.png and pellorin-256.png.
 """
 import math
 import struct
@@ -152,18 +153,26 @@ def write_png(name, rows):
 write_png("pellorin-48.png",
           [[(0, 0, 0, 0) if c is None else c + (255,) for c in row] for row in pixels])
 
-# The large picture in full colour, its edges smoothed by partial cover.
-LARGE, LARGE_SUB = 256, 2
-large = []
-for py in range(LARGE):
-    row = []
-    for px in range(LARGE):
-        hits = covered(px, py, LARGE / SIZE, LARGE_SUB)
-        solid = [c for c in hits if c is not None]
-        if not solid:
-            row.append((0, 0, 0, 0))
-        else:
-            colour = tuple(round(channel) for channel in average(solid))
-            row.append(colour + (round(255 * len(solid) / len(hits)),))
-    large.append(row)
-write_png("pellorin-256.png", large)
+
+
+def smooth(size, sub):
+    """The drawing at size x size pixels in full colour, its edges smoothed
+    by partial cover."""
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            hits = covered(px, py, size / SIZE, sub)
+            solid = [c for c in hits if c is not None]
+            if not solid:
+                row.append((0, 0, 0, 0))
+            else:
+                colour = tuple(round(channel) for channel in average(solid))
+                row.append(colour + (round(255 * len(solid) / len(hits)),))
+        rows.append(row)
+    return rows
+
+
+write_png("pellorin-256.png", smooth(256, 2))
+write_png("pellorin-32.png", smooth(32, 8))
+write_png("pellorin-16.png", smooth(16, 8))

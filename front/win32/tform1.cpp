@@ -13,6 +13,7 @@
 #include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/window_class.h"
+#include "front/win32/work_area.h"
 #include "front/window_layout.h"
 #include "text/wide_text.h"
 
@@ -75,18 +76,24 @@ LRESULT CALLBACK MemoKeys(HWND control, UINT message, WPARAM wParam, LPARAM lPar
   return result;
 }
 
-// A push button that has the focus is the default one, as the dialog manager
-// makes it when Tab brings the focus there: Return and keypad Enter click
-// it. Focus given directly (at start, after the command, on activation)
-// would otherwise leave it an ordinary button, and the dialog manager would
-// turn Return into IDOK, which no control carries.
+// A push button that has the focus is the default one: Return and keypad
+// Enter click it. Focus given directly (at start, after the command, on
+// activation) would otherwise leave it an ordinary button, and the dialog
+// manager would turn Return into IDOK, which no control carries. When Tab
+// brings the focus back, the dialog manager makes every button ordinary
+// and, as the window names no default button, leaves this one ordinary
+// too: while the button has the focus, it stays the default.
 LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR, DWORD_PTR) {
+  if (message == BM_SETSTYLE && wParam == BS_PUSHBUTTON && ::GetFocus() == button) {
+    wParam = BS_DEFPUSHBUTTON;
+  }
   const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
   if (message == WM_SETFOCUS) {
     ::SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   } else if (message == WM_KILLFOCUS) {
-    ::SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    // Past the guard above, which may still see the focus here.
+    ::DefSubclassProc(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
   }
   return result;
 }
@@ -104,10 +111,14 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
 
   RECT frame{0, 0, scale(layout::ClientWidth), scale(layout::ClientHeight)};
   ::AdjustWindowRectEx(&frame, FormStyle, FALSE, FormExStyle);
+  // Where the design puts it, unless that leaves part of it off the screen
+  // (a small screen at a large scale).
+  ::OffsetRect(&frame, scale(layout::WindowLeft) - frame.left,
+               scale(layout::WindowTop) - frame.top);
+  frame = MovedOntoWorkArea(frame);
   Handle = ::CreateWindowExW(FormExStyle, ClassName, pet::ToWide(front::WindowCaption).c_str(),
-                             FormStyle, scale(layout::WindowLeft), scale(layout::WindowTop),
-                             frame.right - frame.left, frame.bottom - frame.top, application,
-                             nullptr, instance, this);
+                             FormStyle, frame.left, frame.top, frame.right - frame.left,
+                             frame.bottom - frame.top, application, nullptr, instance, this);
 
   // Created in tab order: the group box with its button, then the memo.
   GroupBox1 = AddControl(WC_BUTTONW, layout::GroupBox1, BS_GROUPBOX | WS_CLIPCHILDREN, Handle, 0,
@@ -116,6 +127,12 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
   Button1 =
       AddControl(WC_BUTTONW, layout::Button1, BS_PUSHBUTTON | WS_TABSTOP, GroupBox1, Button1Id);
   ::SetWindowSubclass(Button1, DefaultWhileFocused, 0, 0);
+  // The memo has no caption: screen readers name it by the label just
+  // before it, hidden, as the system's accessibility layer finds it.
+  Memo1Label =
+      AddControl(WC_STATICW, {"Memo1Label", layout::MemoAccessibleName, layout::Memo1.Where},
+                 SS_LEFT | SS_NOPREFIX, Handle);
+  ::ShowWindow(Memo1Label, SW_HIDE);
   const std::vector<std::wstring> welcome = WelcomeLines();
   Memo1 = AddControl(WC_EDITW, layout::Memo1,
                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, Handle,

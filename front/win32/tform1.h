@@ -37,6 +37,7 @@ class TForm1 {
   HWND GroupBox1 = nullptr;
   HWND Button1 = nullptr;
   HWND Memo1 = nullptr;
+  HWND Memo1Label = nullptr;  // hidden: the memo's name for screen readers
   HWND Label1 = nullptr;
   HWND Label2 = nullptr;
   OpenDialog OpenDialog1;

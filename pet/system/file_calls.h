@@ -57,6 +57,7 @@ enum class FileKind {
   Folder,
   DanglingLink,  // a symbolic link whose target does not exist
   Other,         // a device, pipe, socket or anything else that is no file
+  DeviceName,    // a name Windows keeps for a device in every folder (CON.pet, NUL)
 };
 
 // The pet file's mode bits, owner and group as its load saw them, for the

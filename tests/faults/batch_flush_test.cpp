@@ -120,7 +120,7 @@ TEST(BatchFlush, APetThatFailedIsNotNamedByTheFolderFlush) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "pellorin-cli: " + tooShort +
                          ": is too short to be a pet file (10 bytes; a pet file has at least " +
-                         std::to_string(pet::MinimumPetSize) + ")\n" + FlushFailed(rescued));
+                         std::to_string(pet::MinimumPetSize) + " bytes)\n" + FlushFailed(rescued));
   EXPECT_EQ(ReadFile(rescued), NewPet());
 }
 

@@ -122,7 +122,9 @@ TEST(SavePet, RefusesAPathWithNoPetFile) {
     FAIL() << "saved " << path;
   } catch (const pet::PetFileError& failure) {
     EXPECT_EQ(std::string(failure.what()),
-              path + ": cannot open the pet file: No such file or directory (error 2)");
+              path + ": cannot open the pet file: " +
+                  pet::ErrorText(std::make_error_code(std::errc::no_such_file_or_directory)) +
+                  " (error 2)");
   }
   EXPECT_TRUE(dir.Entries().empty());
 }

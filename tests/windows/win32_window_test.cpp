@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@
 #include "front/win32/application.h"
 #include "front/win32/form_font.h"
 #include "front/win32/message_loop.h"
-#include "front/win32/resource_ids.h"
 #include "front/win32/tform1.h"
+#include "front/win32/work_area.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/test_files.h"
@@ -142,15 +144,40 @@ TEST_F(Win32Window, IsAFixedWindowCaptionedPellorinOwnedByTheApplicationTitle) {
             ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
-TEST_F(Win32Window, CarriesItsIconFortyEightPixelsInTwoHundredFiftySixColours) {
-  const HRSRC group = ::FindResourceW(nullptr, MAKEINTRESOURCEW(IDI_PELLORIN), RT_GROUP_ICON);
-  ASSERT_NE(group, nullptr);
-  const auto* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, group)));
-  // One entry: 48 x 48, 8 bits per pixel.
-  EXPECT_EQ(*reinterpret_cast<const WORD*>(directory + 4), 1);
-  EXPECT_EQ(directory[6], 48);
-  EXPECT_EQ(directory[7], 48);
-  EXPECT_EQ(*reinterpret_cast<const WORD*>(directory + 6 + 6), 8);
+// Where the window opens on screens of every size: where the design puts
+// it when it fits, else moved in just as far as needed.
+struct PlacementCase {
+  const char* what;
+  RECT frame;
+  RECT area;
+  RECT placed;
+};
+
+TEST(WindowPlacement, MovesTheFrameInAsLittleAsNeeded) {
+  const PlacementCase cases[] = {
+      {"fits", {279, 159, 520, 500}, {0, 0, 1024, 768}, {279, 159, 520, 500}},
+      {"fits exactly", {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+      {"off the bottom", {558, 318, 1036, 988}, {0, 0, 1024, 728}, {546, 58, 1024, 728}},
+      {"off the left and top", {-30, -5, 200, 300}, {0, 0, 800, 600}, {0, 0, 230, 305}},
+      {"on a second monitor",
+       {2000, 900, 2240, 1240},
+       {1920, 0, 3200, 1024},
+       {2000, 684, 2240, 1024}},
+      {"taller than the area", {279, 159, 520, 900}, {0, 40, 1024, 600}, {279, 40, 520, 781}},
+      {"wider than the area", {279, 159, 1379, 400}, {0, 0, 1024, 768}, {0, 159, 1100, 400}},
+  };
+  for (const PlacementCase& test : cases) {
+    const RECT placed = win32::MovedInside(test.frame, test.area);
+    EXPECT_EQ(placed.left, test.placed.left) << test.what;
+    EXPECT_EQ(placed.top, test.placed.top) << test.what;
+    EXPECT_EQ(placed.right, test.placed.right) << test.what;
+    EXPECT_EQ(placed.bottom, test.placed.bottom) << test.what;
+  }
+}
+
+// The program's icon (windows_resources_test.cpp checks its images) on the
+// window and on the taskbar entry.
+TEST_F(Win32Window, CarriesTheProgramsIcon) {
   EXPECT_NE(::GetClassLongPtrW(form_->Handle, GCLP_HICON), 0);
   EXPECT_NE(::GetClassLongPtrW(application_.Handle(), GCLP_HICON), 0);
 }
@@ -266,6 +293,106 @@ TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
   EXPECT_EQ(chooser_.asked, clicks);
 }
 
+// Tab takes the focus to the memo and back through the dialog manager,
+// which resets the default button on the way: Return must still click it.
+TEST_F(Win32Window, ReturnClicksTheButtonAfterTabLeftItAndCameBack) {
+  const auto press = [this](WPARAM key, LPARAM lParam) {
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, lParam);
+    win32::ProcessMessages(form_->Handle);
+  };
+  const struct {
+    const char* key;
+    LPARAM lParam;
+  } keys[] = {{"Return", 0x001C0001}, {"keypad Enter", 0x011C0001}};
+  int clicks = 0;
+  for (const auto& key : keys) {
+    press(VK_TAB, 0x000F0001);
+    ASSERT_EQ(::GetFocus(), form_->Memo1) << key.key;
+    press(VK_TAB, 0x000F0001);
+    ASSERT_EQ(::GetFocus(), form_->Button1) << key.key;
+    EXPECT_EQ(::SendMessageW(form_->Button1, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON,
+              DLGC_DEFPUSHBUTTON)
+        << "the focused button is not drawn as the default one";
+    press(VK_RETURN, key.lParam);
+    EXPECT_EQ(chooser_.asked, ++clicks) << key.key << " after Tab did not click the button";
+  }
+}
+
+bool RunsUnderWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// What a screen reader learns of each part of the window through the
+// system's accessibility layer (Microsoft Active Accessibility, which UI
+// Automation reads too): a name and a role. Wine's layer has no objects of
+// its own for buttons, labels and the window's frame: there it answers with
+// the generic client role or not at all, and the test says so.
+TEST_F(Win32Window, EveryPartHasAnAccessibleNameAndRole) {
+  ::CoInitialize(nullptr);
+  const struct {
+    const char* what;
+    HWND window;
+    LONG object;
+    std::wstring name;
+    LONG role;
+  } parts[] = {
+      {"window", form_->Handle, OBJID_WINDOW, L"Pellorin", ROLE_SYSTEM_WINDOW},
+      {"window's client area", form_->Handle, OBJID_CLIENT, L"Pellorin", ROLE_SYSTEM_CLIENT},
+      {"GroupBox1", form_->GroupBox1, OBJID_CLIENT, L"Pet file", ROLE_SYSTEM_GROUPING},
+      {"Button1", form_->Button1, OBJID_CLIENT, L"Get runaway back", ROLE_SYSTEM_PUSHBUTTON},
+      {"Memo1", form_->Memo1, OBJID_CLIENT, Wide(front::layout::MemoAccessibleName),
+       ROLE_SYSTEM_TEXT},
+      {"Label1", form_->Label1, OBJID_CLIENT, Wide(front::layout::Label1.Caption),
+       ROLE_SYSTEM_STATICTEXT},
+      {"Label2", form_->Label2, OBJID_CLIENT, Wide(front::layout::Label2.Caption),
+       ROLE_SYSTEM_STATICTEXT},
+  };
+  const bool wine = RunsUnderWine();
+  std::string missingUnderWine;
+  const auto missing = [&](const char* what, const char* property) {
+    missingUnderWine += (missingUnderWine.empty() ? " " : ", ") + std::string(what) + property;
+  };
+  for (const auto& part : parts) {
+    IAccessible* accessible = nullptr;
+    ASSERT_EQ(
+        ::AccessibleObjectFromWindow(part.window, static_cast<DWORD>(part.object),
+                                     __uuidof(IAccessible), reinterpret_cast<void**>(&accessible)),
+        S_OK)
+        << part.what;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT named = accessible->get_accName(self, &name);
+    VARIANT role{};
+    const HRESULT roled = accessible->get_accRole(self, &role);
+    accessible->Release();
+
+    if (wine && named == E_NOTIMPL) {
+      missing(part.what, "'s name");
+    } else {
+      EXPECT_EQ(named, S_OK) << part.what;
+      EXPECT_EQ(std::wstring(name != nullptr ? name : L""), part.name) << part.what;
+    }
+    ::SysFreeString(name);
+    if (wine && part.role != ROLE_SYSTEM_CLIENT &&
+        (roled == E_NOTIMPL || (role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_CLIENT))) {
+      missing(part.what, "'s role");
+    } else {
+      EXPECT_EQ(roled, S_OK) << part.what;
+      EXPECT_EQ(role.vt, VT_I4) << part.what;
+      EXPECT_EQ(role.lVal, part.role) << part.what;
+    }
+  }
+  if (!missingUnderWine.empty()) {
+    std::cout << "Wine's accessibility layer does not tell:" << missingUnderWine << "\n";
+  }
+  // The memo's label names it for screen readers only.
+  EXPECT_FALSE(::IsWindowVisible(form_->Memo1Label));
+  EXPECT_EQ(::GetWindow(form_->Memo1, GW_HWNDPREV), form_->Memo1Label);
+  ::CoUninitialize();
+}
+
 TEST_F(Win32Window, TheButtonRescuesThePetIntoTheMemoAndIsDisabledMeanwhile) {
   chooser_.chosen = dir_.File("Whiskers.pet");
   WriteFile(chooser_.chosen, ReadFile(Fixture("runaway.pet")));
@@ -289,7 +416,8 @@ TEST_F(Win32Window, AFailureShowsTheErrorBoxOnceAndTheButtonWorksAgain) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].owner, form_->Handle);
   EXPECT_EQ(errors_[0].text,
-            chooser_.chosen + ": cannot open the pet file: No such file or directory (error 2)");
+            chooser_.chosen +
+                ": cannot open the pet file: The system cannot find the file specified (error 2)");
   EXPECT_EQ(TextOf(form_->Memo1), L"");
   EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
 

@@ -105,9 +105,9 @@ TEST(WindowsDeviceNames, AreRefusedAsDevicesNotPetFiles) {
       EXPECT_EQ(run.status, cli::ExitSomeFailed) << path;
       EXPECT_EQ(run.out, "") << path;
       EXPECT_EQ(run.err, "pellorin-cli: " + path + ": " +
-                             (test.isDevice ? "is not a pet file but a device, pipe or socket"
-                                            : "cannot open the pet file: No such file or "
-                                              "directory (error 2)") +
+                             (test.isDevice ? DeviceRefusal()
+                                            : "cannot open the pet file: The system cannot find "
+                                              "the file specified (error 2)") +
                              "\n");
     }
   }

@@ -101,7 +101,7 @@ TEST_F(WindowsFiles, SaysThePetIsInUseWhenTheGameKeepsHoldingIt) {
   }
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_NE(run.err.find(path + ": "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("in use by another program"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("being used by another process (error 32)"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("close the game"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
@@ -301,7 +301,7 @@ TEST_F(WindowsFiles, AFailedWriteRemovesTheTemporaryAndLeavesThePet) {
 }
 
 struct ErrorTextCase {
-  DWORD code;
+  std::error_code code;
   const char* text;
 };
 
@@ -309,18 +309,48 @@ void PrintTo(const ErrorTextCase& known, std::ostream* out) { *out << known.code
 
 class WindowsErrorTexts : public testing::TestWithParam<ErrorTextCase> {};
 
-TEST_P(WindowsErrorTexts, AreEnglishWithoutTrailingPunctuation) {
-  const std::error_code code(static_cast<int>(GetParam().code), std::system_category());
-  EXPECT_EQ(pet::ErrorText(code), GetParam().text);
+// Windows' own words on every Windows, whatever its language, and under
+// Wine, whose words differ.
+TEST_P(WindowsErrorTexts, AreWindowsOwnEnglishWordsWithoutTrailingPunctuation) {
+  EXPECT_EQ(pet::ErrorText(GetParam().code), GetParam().text);
 }
+
+std::error_code Windows(DWORD code) { return {static_cast<int>(code), std::system_category()}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, WindowsErrorTexts,
-    testing::Values(ErrorTextCase{ERROR_FILE_NOT_FOUND, "No such file or directory"},
-                    ErrorTextCase{ERROR_ACCESS_DENIED, "Access is denied"},
-                    ErrorTextCase{ERROR_DISK_FULL, "There is not enough space on the disk"},
-                    ErrorTextCase{ERROR_SHARING_VIOLATION, "The file is in use by another program"},
-                    ErrorTextCase{ERROR_LOCK_VIOLATION, "The file is in use by another program"}));
+    testing::Values(
+        // A missing file, as the file services report it to the core.
+        ErrorTextCase{std::make_error_code(std::errc::no_such_file_or_directory),
+                      "The system cannot find the file specified"},
+        ErrorTextCase{Windows(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified"},
+        ErrorTextCase{Windows(ERROR_PATH_NOT_FOUND), "The system cannot find the path specified"},
+        ErrorTextCase{Windows(ERROR_ACCESS_DENIED), "Access is denied"},
+        ErrorTextCase{Windows(ERROR_DISK_FULL), "There is not enough space on the disk"},
+        ErrorTextCase{Windows(ERROR_INVALID_NAME),
+                      "The filename, directory name, or volume label syntax is incorrect"},
+        ErrorTextCase{
+            Windows(ERROR_SHARING_VIOLATION),
+            "The process cannot access the file because it is being used by another process"},
+        ErrorTextCase{Windows(ERROR_LOCK_VIOLATION),
+                      "The process cannot access the file because another process has locked a "
+                      "portion of the file"}));
+
+// A Command Prompt keeps the closing quote of "C:\...\Adopted Petz\" in the
+// argument: the message says why that name cannot be.
+TEST(WindowsErrorText, ExplainsTheQuoteABackslashKeptInAPath) {
+  TempDir dir;
+  const std::string path = dir.Path().string() + "\\\"";
+  const CliRun run = Rescue(path);
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.err, "pellorin-cli: " + path +
+                         ": cannot open the pet file: The filename, directory name, or volume "
+                         "label syntax is incorrect (error 123); a backslash just before a "
+                         "closing quote keeps the quote in the name (\"C:\\Petz\\\" arrives as "
+                         "C:\\Petz\"): leave out that backslash\n");
+  // Without a quote, no such advice.
+  EXPECT_EQ(Rescue(dir.File("Missing.pet")).err.find("backslash"), std::string::npos);
+}
 
 TEST(WindowsErrorText, TakesTheSystemsTextForOtherCodesWithoutItsPeriodAndLineBreak) {
   const std::string text =

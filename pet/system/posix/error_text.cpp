@@ -16,6 +16,9 @@ std::string ErrorText(const std::error_code& code) {
   return code.message();
 }
 
+// Any character but "/" and NUL may be in a POSIX file name.
+std::string ErrorAdvice(std::string_view) { return {}; }
+
 // POSIX files are shared; a lock of another program never fails a call.
 bool IsFileInUse(const std::error_code&) { return false; }
 

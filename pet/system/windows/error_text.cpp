@@ -15,24 +15,28 @@ struct KnownError {
   const char* Text;
 };
 
-// The failures a player meets, worded for them and in English on every
-// Windows; the rest come from the system.
+// The failures a player meets, in Windows' own (English) words, which the
+// system gives only where it has its English messages (Wine words some of
+// them otherwise); the rest come from the system.
 constexpr KnownError KnownErrors[] = {
-    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
-    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified"},
+    {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified"},
     {ERROR_ACCESS_DENIED, "Access is denied"},
-    {ERROR_WRITE_PROTECT, "The disk is write-protected"},
-    {ERROR_NOT_READY, "The drive is not ready"},
-    {ERROR_SHARING_VIOLATION, "The file is in use by another program"},
-    {ERROR_LOCK_VIOLATION, "The file is in use by another program"},
-    {ERROR_HANDLE_DISK_FULL, "There is not enough space on the disk"},
+    {ERROR_WRITE_PROTECT, "The media is write protected"},
+    {ERROR_NOT_READY, "The device is not ready"},
+    {ERROR_SHARING_VIOLATION,
+     "The process cannot access the file because it is being used by another process"},
+    {ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has locked a portion of the "
+     "file"},
+    {ERROR_HANDLE_DISK_FULL, "The disk is full"},
     {ERROR_DISK_FULL, "There is not enough space on the disk"},
     {ERROR_FILE_EXISTS, "The file exists"},
-    {ERROR_ALREADY_EXISTS, "The file exists"},
-    {ERROR_INVALID_NAME, "The file name is not valid"},
-    {ERROR_FILENAME_EXCED_RANGE, "The file name is too long"},
-    {ERROR_DIRECTORY, "The folder name is not valid"},
-    {ERROR_NETNAME_DELETED, "The network name is no longer available"},
+    {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists"},
+    {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect"},
+    {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long"},
+    {ERROR_DIRECTORY, "The directory name is invalid"},
+    {ERROR_NETNAME_DELETED, "The specified network name is no longer available"},
 };
 
 std::string FromSystem(DWORD code, DWORD language) {
@@ -55,6 +59,11 @@ std::string FromSystem(DWORD code, DWORD language) {
 // English whatever the system's language: the texts players meet from a
 // table, the rest from the system's English messages where it has them.
 std::string ErrorText(const std::error_code& code) {
+  // A file that is not there reaches the core as the portable condition
+  // (file_system.cpp); it is worded as Windows words a missing file.
+  if (code == std::make_error_code(std::errc::no_such_file_or_directory)) {
+    return KnownErrors[0].Text;
+  }
   if (code.category() != std::system_category()) return code.message();
   const auto value = static_cast<DWORD>(code.value());
   for (const KnownError& known : KnownErrors) {
@@ -65,6 +74,14 @@ std::string ErrorText(const std::error_code& code) {
   if (text.empty()) text = FromSystem(value, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
   if (text.empty()) text = "Unknown Windows error";
   return text;
+}
+
+std::string ErrorAdvice(std::string_view path) {
+  // No Windows file name holds a double quote; a command line leaves one in
+  // a path by its rule that a backslash just before a quote keeps the quote.
+  if (path.find('"') == std::string_view::npos) return {};
+  return "a backslash just before a closing quote keeps the quote in the name "
+         "(\"C:\\Petz\\\" arrives as C:\\Petz\"): leave out that backslash";
 }
 
 bool IsFileInUse(const std::error_code& code) {

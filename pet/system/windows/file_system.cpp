@@ -156,7 +156,7 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
   const std::wstring wide = ToWide(path);
   if (IsDevicePath(wide)) {
     status = {};
-    status.Kind = FileKind::Other;
+    status.Kind = IsReservedName(wide) ? FileKind::DeviceName : FileKind::Other;
     return {};
   }
   WIN32_FILE_ATTRIBUTE_DATA found{};
