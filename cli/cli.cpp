@@ -16,6 +16,7 @@
 #include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/rescue_result.h"
 #include "pet/stat_table.h"
 
 namespace cli {
@@ -172,7 +173,13 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun, 
     CheckDelivered(out, path, ReportLostBeforeSave);
   };
   front::RescueServices services{report, chooser, beforeSave, !dryRun};
-  front::Button1Click(services);
+  try {
+    front::Button1Click(services);
+  } catch (const pet::NeglectLeft&) {
+    // It comes after the report, which must have reached its reader first.
+    CheckDelivered(out, path, ReportLostAfterSave);
+    throw;
+  }
   CheckDelivered(out, path, ReportLostAfterSave);
   return hadNeglect ? Outcome::Rescued : Outcome::HadNoNeglect;
 }

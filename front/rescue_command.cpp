@@ -18,15 +18,19 @@ void GetPetBack(RescueServices& services) {
                services.WriteBack ? pet::LoadFor::Rewriting : pet::LoadFor::Reading);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
-  if (!pet::RedistributeNeglect()) {
+  const pet::RescueResult rescue = pet::RedistributeNeglect();
+  if (!rescue.Changed()) {
     // Nothing to write, but a copy a killed save left is still cleared.
     if (services.WriteBack) pet::ClearAbandonedTemporary(services.Chooser.FileName());
+    pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, false);
     return;
   }
   services.Report.Append("new info");
   pet::ShowStats(services.Report);
   if (services.FlushMessages) services.FlushMessages();
   if (services.WriteBack) pet::SavePet(services.Chooser.FileName());
+  // Neglect that could not move is told after what could move was written.
+  pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, services.WriteBack);
 }
 
 }  // namespace front

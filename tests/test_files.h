@@ -43,6 +43,28 @@ class TempDir {
 Bytes MakePet(std::size_t size, const StatValues& stats);
 StatValues StatsOf(const Bytes& pet);
 
+// A pet laid out as the game writes it, both checksums right: an 816-byte
+// header of version 0x0ACB0002, the first section holding the stats up to
+// sectionsAt, the other sections between their markers from there to
+// PayloadEndOf(sectionsAt), and the picture after the last marker, to size
+// (at least PayloadEndOf(sectionsAt) + 15). The stats are written last,
+// over whatever section they fall in.
+inline constexpr std::size_t GamePetSections = 3340;
+inline constexpr std::size_t PayloadEndOf(std::size_t sectionsAt) { return sectionsAt + 200; }
+inline constexpr std::size_t GamePetPayloadEnd = PayloadEndOf(GamePetSections);
+Bytes MakeGamePet(std::size_t size, const StatValues& stats,
+                  std::size_t sectionsAt = GamePetSections);
+
+// The game's two checksums, worked out here from their rule and not by the
+// code under test: the payload sum of the bytes [816, payloadEnd) at 798,
+// then the header sum of the bytes [0, 816) but 796 and 797, at 796; both
+// cut to 16 bits, little-endian.
+void SetGameChecksums(Bytes& pet, std::size_t payloadEnd = GamePetPayloadEnd);
+bool GameChecksumsHold(const Bytes& pet, std::size_t payloadEnd = GamePetPayloadEnd);
+// All the file's bytes added up, as a rescue that cannot rewrite the
+// checksums must keep them.
+std::uint64_t ByteSum(const Bytes& pet);
+
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 std::string ReadText(const std::string& path);

@@ -132,7 +132,7 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   EXPECT_EQ(ReadFile(path), gameFile);
 
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
   const Bytes saved = ReadFile(path);
   EXPECT_EQ(saved, Bytes(pet::PetImage.Data, pet::PetImage.Data + 5500));
