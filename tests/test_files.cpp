@@ -84,29 +84,6 @@ void PlaceText(Bytes& pet, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) pet[i] = static_cast<std::uint8_t>('a' + i % 26);
 }
 
-std::uint16_t LittleEndian16(const Bytes& pet, std::size_t at) {
-  return static_cast<std::uint16_t>(pet[at] | pet[at + 1] << 8);
-}
-
-void PutLittleEndian16(Bytes& pet, std::size_t at, std::uint32_t value) {
-  pet[at] = static_cast<std::uint8_t>(value);
-  pet[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint32_t Added(const Bytes& pet, std::size_t from, std::size_t to) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = from; i < to; ++i) sum += pet[i];
-  return sum;
-}
-
-std::uint16_t HeaderSum(const Bytes& pet) {
-  return static_cast<std::uint16_t>(Added(pet, 0, HeaderEnd) - pet[796] - pet[797]);
-}
-
-std::uint16_t PayloadSum(const Bytes& pet, std::size_t payloadEnd) {
-  return static_cast<std::uint16_t>(Added(pet, HeaderEnd, payloadEnd));
-}
-
 }  // namespace
 
 Bytes MakeGamePet(std::size_t size, const StatValues& stats, std::size_t sectionsAt) {
@@ -132,22 +109,6 @@ Bytes MakeGamePet(std::size_t size, const StatValues& stats, std::size_t section
   }
   SetGameChecksums(pet, PayloadEndOf(at));
   return pet;
-}
-
-void SetGameChecksums(Bytes& pet, std::size_t payloadEnd) {
-  PutLittleEndian16(pet, 798, PayloadSum(pet, payloadEnd));
-  PutLittleEndian16(pet, 796, HeaderSum(pet));
-}
-
-bool GameChecksumsHold(const Bytes& pet, std::size_t payloadEnd) {
-  return LittleEndian16(pet, 798) == PayloadSum(pet, payloadEnd) &&
-         LittleEndian16(pet, 796) == HeaderSum(pet);
-}
-
-std::uint64_t ByteSum(const Bytes& pet) {
-  std::uint64_t sum = 0;
-  for (const std::uint8_t byte : pet) sum += byte;
-  return sum;
 }
 
 Bytes ReadFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pet/stat_table.h"
+#include "tests/checksum_rule.h"
 
 namespace testing_support {
 
@@ -55,15 +56,12 @@ inline constexpr std::size_t GamePetPayloadEnd = PayloadEndOf(GamePetSections);
 Bytes MakeGamePet(std::size_t size, const StatValues& stats,
                   std::size_t sectionsAt = GamePetSections);
 
-// The game's two checksums, worked out here from their rule and not by the
-// code under test: the payload sum of the bytes [816, payloadEnd) at 798,
-// then the header sum of the bytes [0, 816) but 796 and 797, at 796; both
-// cut to 16 bits, little-endian.
-void SetGameChecksums(Bytes& pet, std::size_t payloadEnd = GamePetPayloadEnd);
-bool GameChecksumsHold(const Bytes& pet, std::size_t payloadEnd = GamePetPayloadEnd);
-// All the file's bytes added up, as a rescue that cannot rewrite the
-// checksums must keep them.
-std::uint64_t ByteSum(const Bytes& pet);
+// The payload of a pet made by MakeGamePet, for the checks of
+// checksum_rule.h.
+inline void SetGameChecksums(Bytes& pet) { SetGameChecksums(pet, GamePetPayloadEnd); }
+inline bool GameChecksumsHold(const Bytes& pet) {
+  return GameChecksumsHold(pet, GamePetPayloadEnd);
+}
 
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
