@@ -71,10 +71,18 @@ constexpr std::string_view UsageEnd =
     "those characters, in the report and in messages alike; so no file name can\n"
     "forge a line of the report.\n"
     "\n"
+    "The game checks two checksums of a pet file when it loads the pet, and\n"
+    "refuses a pet whose checksums are wrong as data corruption. Such a pet is\n"
+    "refused by every command and left as it was. Neglect that no stat has room\n"
+    "for is dropped, and both checksums written anew, only where the pet file is\n"
+    "laid out as the game writes it; in any other it stays in neglect, so that\n"
+    "the checksum stays right, and standard error says so: what could move is\n"
+    "written, and a pet none of whose neglect can move is left as it was.\n"
+    "\n"
     "Close the game and back up your pets first.\n"
-    "Exit status: 0 when every pet was handled, 1 when any failed or its report\n"
-    "could not be written (a closed output ends the run after the pet at hand),\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when every pet was handled, 1 when any failed, kept neglect\n"
+    "or its report could not be written (a closed output ends the run after the\n"
+    "pet at hand), 2 for a usage error.\n";
 
 void PrintUsage(std::ostream& out) {
   out << UsageStart << FolderHelp;
