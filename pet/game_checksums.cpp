@@ -20,8 +20,8 @@ constexpr std::string_view GenomeEnd = "PfMaGiCpEtZIII\0"sv;
 constexpr std::string_view PictureMarker = "PFMAGICPETZIII\0"sv;
 
 // After the first marker, the reader looks for these in turn, each search
-// starting one byte past where the last section began; a few bytes may
-// follow a marker unsearched.
+// starting one byte past the start of the section it ends, so that a marker
+// right there is passed over; a few bytes may follow a marker unsearched.
 struct Step {
   std::string_view Marker;
   std::int32_t Unsearched;
@@ -29,7 +29,7 @@ struct Step {
 constexpr std::array<Step, MarkerCount - 1> Walk{{
     {SectionMarker, 0},  // the first section ends
     {TextEnd, 4},        // the adult's text, then four bytes as they are
-    {TextEnd, 0},        // the child's text
+    {TextEnd, 0},        // the young one's text
     {SectionMarker, 0},  // what the pet wears and carries
     {SectionMarker, 0},  // the pet's info
     {GenomeEnd, 0},      // the genome
@@ -118,7 +118,7 @@ void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum) {
 
 void RefuseBrokenChecksums(const std::string& path) {
   const GameChecksums sums = CountGameChecksums(PetImage.Data, PetImage.Size);
-  if (!sums.Recognised || (sums.PayloadMatches() && sums.HeaderMatches())) return;
+  if (!sums.Recognised || sums.Verified()) return;
   const char* what = sums.PayloadMatches() ? "the checksum of its header does not match"
                      : sums.HeaderMatches()
                          ? "the checksum of its data does not match"

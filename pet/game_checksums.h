@@ -47,8 +47,8 @@ struct GameChecksums {
   bool Verified() const { return Recognised && PayloadMatches() && HeaderMatches(); }
 };
 
-// Walks the pet file of size bytes at data, each byte once; allocates
-// nothing.
+// Walks the pet file of size bytes at data in one pass, adding up each
+// section right after it was searched; allocates nothing.
 GameChecksums CountGameChecksums(const std::uint8_t* data, std::int32_t size);
 
 // Stores payloadSum at 798 and then the header sum, added up with it, at

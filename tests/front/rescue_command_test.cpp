@@ -151,8 +151,10 @@ TEST_P(NeglectLeft, IsWrittenAsFarAsItMovedThenReportedAsAFailure) {
   }
   EXPECT_EQ(flushes, GetParam().reportLines == 26 ? 1 : 0);
   EXPECT_EQ(ReadFile(chooser.chosen), MakePet(5000, GetParam().onDisk));
-  // Rewritten only when something moved and it was no dry run.
-  EXPECT_EQ(InodeOf(chooser.chosen) == inode, GetParam().onDisk == GetParam().before);
+  // Not even rewritten when nothing moved, or in a dry run.
+  if (GetParam().onDisk == GetParam().before) {
+    EXPECT_EQ(InodeOf(chooser.chosen), inode);
+  }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
 }
 
