@@ -1,8 +1,13 @@
 /* Makes, resets and checks the pets that the benchmark rescues.
  *   pet_fixture make FOLDER COUNT SIZE   writes COUNT pets, prints their paths
- *   pet_fixture reset PATH...            gives each pet neglect again
- *   pet_fixture check SIZE PATH...       fails unless each has SIZE bytes and
- *                                        neglect 0, as a rescue leaves it */
+ *   pet_fixture reset PATH...            gives each pet its stats again,
+ *                                        neglect included
+ *   pet_fixture check SIZE PATH...       fails unless each has SIZE bytes,
+ *                                        neglect 0 and checksums the game
+ *                                        accepts, as a rescue leaves it
+ * The pets are laid out as the game writes them, with both checksums right,
+ * and their payload runs nearly to the end, so that a rescue walks and adds
+ * up almost every byte, as for the largest pets the game writes. */
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,8 +20,55 @@
 
 /* The stats that the rescue reads and changes, one byte each. */
 enum { EnergyOffset = 3299, NeglectOffset = 3327, AgeOffset = 3331, Neglect = 70 };
+/* energy, fullness, fatness, sickness, catnipped, fleas, horniness,
+ * neglect, age: every target has room, so the whole neglect is spread. */
+static const unsigned char Stats[] = {60, 70, 20, 3, 10, 2, 30, Neglect, 12};
+
+/* The game's layout: the header with its version and checksums, the first
+ * section's marker, and after the first section the others, 200 bytes in
+ * all, up to the picture's marker. */
+enum {
+  VersionOffset = 792,
+  HeaderSumOffset = 796,
+  PayloadSumOffset = 798,
+  HeaderSize = 816,
+  SectionsLength = 200,
+  PictureMarkerLength = 15,
+  Picture = 500, /* bytes after the picture's marker, where the pet has room */
+};
+static const char SectionMarker[] = "p.f.magicpetzIII"; /* and its NUL */
 
 static unsigned char pet[FloorCapacity];
+
+/* Where the sections after the first begin in a pet of size bytes. */
+static long SectionsAt(long size) {
+  const long late = size - Picture - PictureMarkerLength - SectionsLength;
+  return late > AgeOffset + 1 ? late : AgeOffset + 1;
+}
+
+static long PayloadEnd(long size) { return SectionsAt(size) + SectionsLength; }
+
+static void Place(long at, const char *text, size_t length) { memcpy(pet + at, text, length); }
+
+static unsigned Added(const unsigned char *bytes, long from, long to) {
+  unsigned sum = 0;
+  for (long i = from; i < to; ++i) sum += bytes[i];
+  return sum;
+}
+
+static unsigned HeaderSum(const unsigned char *bytes) {
+  return (Added(bytes, 0, HeaderSize) - bytes[HeaderSumOffset] - bytes[HeaderSumOffset + 1]) &
+         0xFFFF;
+}
+
+static unsigned Stored(const unsigned char *bytes, long at) {
+  return bytes[at] | (unsigned)bytes[at + 1] << 8;
+}
+
+static void Store(long at, unsigned value) {
+  pet[at] = (unsigned char)value;
+  pet[at + 1] = (unsigned char)(value >> 8);
+}
 
 static int Fail(const char *path, const char *what) {
   fprintf(stderr, "pet_fixture: %s: %s%s%s\n", path, what, errno ? ": " : "",
@@ -25,16 +77,28 @@ static int Fail(const char *path, const char *what) {
 }
 
 static int Make(const char *folder, long count, long size) {
-  if (size <= AgeOffset || size > FloorCapacity) {
-    fprintf(stderr, "pet_fixture: size must be from %d to %d bytes\n", AgeOffset + 1,
-            FloorCapacity);
+  const long least = PayloadEnd(0) + PictureMarkerLength;
+  if (size < least || size > FloorCapacity) {
+    fprintf(stderr, "pet_fixture: size must be from %ld to %d bytes\n", least, FloorCapacity);
     return 2;
   }
   for (long i = 0; i < size; ++i) pet[i] = (unsigned char)(i * 31 + 7);
-  /* energy, fullness, fatness, sickness, catnipped, fleas, horniness,
-   * neglect, age: every target has room, so the neglect is spread. */
-  const unsigned char stats[] = {60, 70, 20, 3, 10, 2, 30, Neglect, 12};
-  for (size_t i = 0; i < sizeof stats; ++i) pet[EnergyOffset + 4 * i] = stats[i];
+  Place(VersionOffset, "\x02\x00\xCB\x0A", 4);
+  Place(HeaderSize, SectionMarker, sizeof SectionMarker);
+  /* The two texts end in a NUL, the first followed by four bytes that are
+   * not searched; the stats lie in the first section. */
+  const long at = SectionsAt(size);
+  Place(at, SectionMarker, sizeof SectionMarker);
+  for (long i = at + 17; i < at + 60; ++i) pet[i] = (unsigned char)('a' + i % 26);
+  pet[at + 40] = 0;
+  pet[at + 60] = 0;
+  Place(at + 80, SectionMarker, sizeof SectionMarker);
+  Place(at + 120, SectionMarker, sizeof SectionMarker);
+  Place(at + 160, "PfMaGiCpEtZIII", PictureMarkerLength);
+  Place(PayloadEnd(size), "PFMAGICPETZIII", PictureMarkerLength);
+  for (size_t i = 0; i < sizeof Stats; ++i) pet[EnergyOffset + 4 * i] = Stats[i];
+  Store(PayloadSumOffset, Added(pet, HeaderSize, PayloadEnd(size)) & 0xFFFF);
+  Store(HeaderSumOffset, HeaderSum(pet));
   for (long i = 1; i <= count; ++i) {
     char path[4096];
     snprintf(path, sizeof path, "%s/pet%05ld.pet", folder, i);
@@ -47,13 +111,17 @@ static int Make(const char *folder, long count, long size) {
   return 0;
 }
 
+/* The stats as made: with neglect, and the checksums right again, as the
+ * rescue moved the neglect without dropping any. */
 static int Reset(int count, char *paths[]) {
-  const unsigned char neglect = Neglect;
   for (int i = 0; i < count; ++i) {
     const int descriptor = open(paths[i], O_WRONLY | O_CLOEXEC);
     if (descriptor < 0) return Fail(paths[i], "open");
-    const ssize_t written = pwrite(descriptor, &neglect, 1, NeglectOffset);
-    if (close(descriptor) != 0 || written != 1) return Fail(paths[i], "write the neglect");
+    int written = 1;
+    for (size_t row = 0; row < sizeof Stats; ++row) {
+      written = written && pwrite(descriptor, &Stats[row], 1, EnergyOffset + 4 * (long)row) == 1;
+    }
+    if (close(descriptor) != 0 || !written) return Fail(paths[i], "write the stats");
   }
   return 0;
 }
@@ -62,21 +130,28 @@ static int Check(long size, int count, char *paths[]) {
   int status = 0;
   for (int i = 0; i < count; ++i) {
     struct stat info;
-    unsigned char neglect = 0;
     const int descriptor = open(paths[i], O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return Fail(paths[i], "open");
+    const int examined = fstat(descriptor, &info) == 0;
     const int read =
-        fstat(descriptor, &info) == 0 && pread(descriptor, &neglect, 1, NeglectOffset) == 1;
+        examined && info.st_size == size && pread(descriptor, pet, (size_t)size, 0) == size;
     close(descriptor);
     errno = 0;
-    if (!read) {
-      status = Fail(paths[i], "cannot read it back");
-    } else if (info.st_size != size) {
+    if (examined && info.st_size != size) {
       fprintf(stderr, "pet_fixture: %s: %lld bytes instead of %ld\n", paths[i],
               (long long)info.st_size, size);
       status = 1;
-    } else if (neglect != 0) {
-      fprintf(stderr, "pet_fixture: %s: neglect %d, so it was not rescued\n", paths[i], neglect);
+    } else if (!read) {
+      status = Fail(paths[i], "cannot read it back");
+    } else if (pet[NeglectOffset] != 0) {
+      fprintf(stderr, "pet_fixture: %s: neglect %d, so it was not rescued\n", paths[i],
+              pet[NeglectOffset]);
+      status = 1;
+    } else if (Stored(pet, PayloadSumOffset) !=
+                   (Added(pet, HeaderSize, PayloadEnd(size)) & 0xFFFF) ||
+               Stored(pet, HeaderSumOffset) != HeaderSum(pet)) {
+      fprintf(stderr, "pet_fixture: %s: its checksums are wrong, so the game would refuse it\n",
+              paths[i]);
       status = 1;
     }
   }

@@ -34,4 +34,9 @@ done
 "$fixture" check 3999 pet00002.pet 2>/dev/null && fail "check passed a pet of the wrong size"
 "$fixture" reset pet00002.pet
 "$fixture" check 4000 pet00002.pet 2>/dev/null && fail "reset gave no neglect back"
+"$cli" rescue pet00002.pet >/dev/null || fail "a reset pet could not be rescued again"
+"$fixture" check 4000 pet00002.pet || fail "check failed a pet rescued again"
+# A byte of the payload changed without its checksum: the game would refuse it.
+printf '\001' | dd of=pet00002.pet bs=1 seek=2000 conv=notrunc status=none
+"$fixture" check 4000 pet00002.pet 2>/dev/null && fail "check passed a pet with a wrong checksum"
 echo "selfcheck: the floors and the fixture hold"

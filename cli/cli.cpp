@@ -16,6 +16,7 @@
 #include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/rescue_result.h"
 #include "pet/stat_table.h"
 
 namespace cli {
@@ -82,10 +83,18 @@ constexpr std::string_view UsageEnd =
     "those characters, in the report and in messages alike; so no file name can\n"
     "forge a line of the report.\n"
     "\n"
+    "The game checks two checksums of a pet file when it loads the pet, and\n"
+    "refuses a pet whose checksums are wrong as data corruption. Such a pet is\n"
+    "refused by every command and left as it was. Neglect that no stat has room\n"
+    "for is dropped, and both checksums written anew, only where the pet file is\n"
+    "laid out as the game writes it; in any other it stays in neglect, so that\n"
+    "the checksum stays right, and standard error says so: what could move is\n"
+    "written, and a pet none of whose neglect can move is left as it was.\n"
+    "\n"
     "Close the game and back up your pets first.\n"
-    "Exit status: 0 when every pet was handled, 1 when any failed or its report\n"
-    "could not be written (a closed output ends the run after the pet at hand),\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when every pet was handled, 1 when any failed, kept neglect\n"
+    "or its report could not be written (a closed output ends the run after the\n"
+    "pet at hand), 2 for a usage error.\n";
 
 void PrintUsage(std::ostream& out) {
   out << UsageStart << FolderHelp << InformationHelp;
@@ -184,7 +193,13 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun, 
     CheckDelivered(out, path, ReportLostBeforeSave);
   };
   front::RescueServices services{report, chooser, beforeSave, !dryRun};
-  front::Button1Click(services);
+  try {
+    front::Button1Click(services);
+  } catch (const pet::NeglectLeft&) {
+    // It comes after the report, which must have reached its reader first.
+    CheckDelivered(out, path, ReportLostAfterSave);
+    throw;
+  }
   CheckDelivered(out, path, ReportLostAfterSave);
   return hadNeglect ? Outcome::Rescued : Outcome::HadNoNeglect;
 }

@@ -18,9 +18,11 @@ void GetPetBack(RescueServices& services) {
   pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
-  if (!pet::RedistributeNeglect()) {
+  const pet::RescueResult rescue = pet::RedistributeNeglect();
+  if (!rescue.Changed()) {
     // Nothing to write, but a copy a killed save left is still cleared.
     if (services.WriteBack) pet::ClearAbandonedTemporary(services.Chooser.FileName());
+    pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, false);
     return;
   }
   services.Report.Append("new info");
@@ -31,6 +33,8 @@ void GetPetBack(RescueServices& services) {
   } else {
     pet::CheckSaveCanStart(services.Chooser.FileName());
   }
+  // Neglect that could not move is told after what could move was written.
+  pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, services.WriteBack);
 }
 
 }  // namespace front

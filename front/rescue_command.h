@@ -40,6 +40,8 @@ void Button1Click(RescueServices& services);
 
 // Lets the user choose a pet file, reports its stats and, when the pet is
 // neglected, rescues it, reports the stats again and writes the file back.
+// Neglect that stays in the pet, in part or whole, ends it with
+// pet::NeglectLeft once the rest is done.
 void GetPetBack(RescueServices& services);
 
 }  // namespace front

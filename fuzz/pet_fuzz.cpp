@@ -1,7 +1,11 @@
 // Feeds any bytes through the load, the stat report, the rescue and the
 // save, and checks what a user relies on: nothing crashes, an unfit file is
 // refused and left alone, and a rescued file differs from the original only
-// in the six bytes a rescue may change, by the amounts the caps allow.
+// in the six bytes a rescue may change, by the amounts the caps allow, and
+// in the two checksums: a pet the game checks still passes its checks, and
+// any other pet keeps its length and the sum of its bytes. Each input laid
+// out as the game writes it runs once more with its checksums made right,
+// so that rescues of such pets are reached at all.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "pet/game_checksums.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "tests/checksum_rule.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -100,12 +106,24 @@ bool IsRescueByte(std::size_t offset) {
   });
 }
 
+bool IsChecksumByte(std::size_t offset) {
+  return offset >= static_cast<std::size_t>(pet::HeaderSumOffset) &&
+         offset < static_cast<std::size_t>(pet::PayloadSumOffset + 2);
+}
+
+pet::GameChecksums Count(const Bytes& pet) {
+  return pet::CountGameChecksums(pet.data(), static_cast<std::int32_t>(pet.size()));
+}
+
+int NeglectOf(const Bytes& pet) { return pet[pet::StatTable[pet::Neglect].Offset]; }
+
 // The rescue as the caps allow it: every target ends at or above its cap,
 // or the whole neglect went in; none lost what it had; the neglect poured
 // in is the neglect, up to the room there was; a target gets some only when
-// all before it are full.
-void CheckRescue(const Bytes& before, const Bytes& after) {
-  const int neglect = before[pet::StatTable[pet::Neglect].Offset];
+// all before it are full. What was not poured in is dropped where the
+// checksums are written anew, and stays in neglect elsewhere.
+void CheckRescue(const Bytes& before, const Bytes& after, bool dropsTheRest) {
+  const int neglect = NeglectOf(before);
   int room = 0, poured = 0;
   bool earlierFull = true;
   for (const pet::StatRow row : pet::RescueTargets) {
@@ -119,7 +137,83 @@ void CheckRescue(const Bytes& before, const Bytes& after) {
     earlierFull = earlierFull && is >= stat.Cap;
   }
   CHECK(poured == std::min(neglect, room));
-  CHECK(after[pet::StatTable[pet::Neglect].Offset] == 0);
+  CHECK(NeglectOf(after) == (dropsTheRest ? 0 : neglect - poured));
+}
+
+// One pet file through the load, the report, the rescue and the save.
+void CheckPet(const std::string& folder, const std::string& path, const Bytes& before) {
+  WriteAll(path, before.data(), before.size());
+  const std::size_t size = before.size();
+  const bool fits = size >= static_cast<std::size_t>(pet::MinimumPetSize) &&
+                    size <= static_cast<std::size_t>(pet::ImageCapacity);
+  const pet::GameChecksums sums = Count(before);
+  const bool refusedForItsChecksums = sums.Recognised && !sums.Verified();
+
+  try {
+    pet::LoadPet(path);
+  } catch (const pet::PetFileError& refusal) {
+    CHECK(!fits || refusedForItsChecksums);
+    CHECK(std::strlen(refusal.what()) > path.size());
+    CHECK(ReadAll(path) == before);
+    return;
+  }
+  CHECK(fits && !refusedForItsChecksums);
+  CHECK(pet::PetImage.Size == static_cast<std::int32_t>(size));
+  CHECK(std::memcmp(pet::PetImage.Data, before.data(), size) == 0);
+
+  testing_support::RecordedLines report;
+  pet::ShowStats(report);
+  CHECK(report.lines.size() == 12);
+  for (std::size_t row = 0; row < pet::StatTable.size(); ++row) {
+    const pet::Stat& stat = pet::StatTable[row];
+    CHECK(report.lines[row + 1] == std::to_string(before[stat.Offset]) + stat.Label);
+  }
+
+  const int neglect = NeglectOf(before);
+  const pet::RescueResult rescue = pet::RedistributeNeglect();
+  CHECK(rescue.Neglect == neglect);
+  if (!rescue.Changed()) {
+    CHECK(std::memcmp(pet::PetImage.Data, before.data(), size) == 0);
+    CHECK(rescue.Left == neglect);
+    switch (rescue.Outcome) {
+      case pet::RescueOutcome::NoNeglect:
+        CHECK(neglect == 0);
+        break;
+      case pet::RescueOutcome::NoRoom:
+        CHECK(neglect != 0 && !sums.Verified());
+        for (const pet::StatRow row : pet::RescueTargets) {
+          CHECK(before[pet::StatTable[row].Offset] >= pet::StatTable[row].Cap);
+        }
+        break;
+      case pet::RescueOutcome::MarkersInTheWay:
+        CHECK(neglect != 0 && sums.Verified());
+        break;
+      default:
+        CHECK(false);
+    }
+    return;
+  }
+
+  pet::SavePet(path);
+  const Bytes after = ReadAll(path);
+  CHECK(after.size() == size);
+  for (std::size_t offset = 0; offset < size; ++offset) {
+    if (IsRescueByte(offset) || (sums.Verified() && IsChecksumByte(offset))) continue;
+    CHECK(after[offset] == before[offset]);
+  }
+  CheckRescue(before, after, sums.Verified());
+  CHECK(rescue.Left == NeglectOf(after));
+  CHECK((rescue.Outcome == pet::RescueOutcome::Cleared) == (rescue.Left == 0));
+  if (sums.Verified()) {
+    // What the game checks, over the payload it found before, and the same
+    // markers found again: the rescued pet loads as any other.
+    CHECK(testing_support::GameChecksumsHold(after, static_cast<std::size_t>(sums.Markers.back())));
+    CHECK(Count(after).Markers == sums.Markers);
+    pet::LoadPet(path, pet::LoadFor::Reading);
+  } else {
+    CHECK(testing_support::ByteSum(after) == testing_support::ByteSum(before));
+  }
+  CHECK(Entries(folder) == std::vector<std::string>{"fuzz.pet"});
 }
 
 }  // namespace
@@ -127,42 +221,13 @@ void CheckRescue(const Bytes& before, const Bytes& after) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string folder = Folder();
   static const std::string path = folder + "/fuzz.pet";
-  WriteAll(path, data, size);
-  const bool fits = size >= static_cast<std::size_t>(pet::MinimumPetSize) &&
-                    size <= static_cast<std::size_t>(pet::ImageCapacity);
-
-  try {
-    pet::LoadPet(path);
-  } catch (const pet::PetFileError& refusal) {
-    CHECK(!fits);
-    CHECK(std::strlen(refusal.what()) > path.size());
-    CHECK(ReadAll(path) == Bytes(data, data + size));
-    return 0;
+  Bytes pet(data, data + size);
+  CheckPet(folder, path, pet);
+  // Mutations rarely keep both checksums right: make them right.
+  const pet::GameChecksums sums = Count(pet);
+  if (sums.Recognised && !sums.Verified()) {
+    testing_support::SetGameChecksums(pet, static_cast<std::size_t>(sums.Markers.back()));
+    CheckPet(folder, path, pet);
   }
-  CHECK(fits);
-  CHECK(pet::PetImage.Size == static_cast<std::int32_t>(size));
-  CHECK(std::memcmp(pet::PetImage.Data, data, size) == 0);
-
-  testing_support::RecordedLines report;
-  pet::ShowStats(report);
-  CHECK(report.lines.size() == 12);
-  for (std::size_t row = 0; row < pet::StatTable.size(); ++row) {
-    const pet::Stat& stat = pet::StatTable[row];
-    CHECK(report.lines[row + 1] == std::to_string(data[stat.Offset]) + stat.Label);
-  }
-
-  const Bytes before(data, data + size);
-  const bool rescued = pet::RedistributeNeglect();
-  CHECK(rescued == (before[pet::StatTable[pet::Neglect].Offset] != 0));
-  if (!rescued) return 0;
-
-  pet::SavePet(path);
-  const Bytes after = ReadAll(path);
-  CHECK(after.size() == size);
-  for (std::size_t offset = 0; offset < size; ++offset) {
-    if (!IsRescueByte(offset)) CHECK(after[offset] == before[offset]);
-  }
-  CheckRescue(before, after);
-  CHECK(Entries(folder) == std::vector<std::string>{"fuzz.pet"});
   return 0;
 }

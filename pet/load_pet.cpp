@@ -2,6 +2,7 @@
 #include <string>
 
 #include "pet/file_path.h"
+#include "pet/game_checksums.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
 #include "pet/pet_file.h"
@@ -78,6 +79,8 @@ void LoadPet(const std::string& path, LoadFor use) {
     position += BlockSize;
     if (count < BlockSize || position >= length) break;
   }
+  // A pet the game refuses already is no pet to show or rescue.
+  RefuseBrokenChecksums(path);
   // A rescue's save reads the pet's attributes and checks it for changes
   // through the file kept open here.
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;

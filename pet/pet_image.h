@@ -26,10 +26,11 @@ extern std::uint8_t Block[BlockSize];
 
 // Replaces PetImage with the pet file at path, read in BlockSize blocks.
 // Refuses anything that is not a regular file between the length of the stat
-// table and ImageCapacity bytes, and the unfinished copy an interrupted save
-// may leave. For LoadFor::Rewriting (a rescue) also refuses, before anything
-// is read, a file marked read-only and a file in a folder that does not
-// allow writing. Throws PetFileError.
+// table and ImageCapacity bytes, the unfinished copy an interrupted save
+// may leave, and a pet whose checksums do not match where Pellorin knows
+// them (see game_checksums.h), which the game refuses already. For LoadFor::Rewriting (a rescue)
+// also refuses, before anything is read, a file marked read-only and a file in a folder that does
+// not allow writing. Throws PetFileError.
 void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 
 // Writes PetImage.Data[0, Size) over the existing file at path. The bytes go

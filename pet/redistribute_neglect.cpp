@@ -1,13 +1,32 @@
+#include <array>
+
+#include "pet/game_checksums.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 
 namespace pet {
 
-bool RedistributeNeglect() {
-  std::uint8_t& neglect = PetImage.Data[StatTable[Neglect].Offset];
-  if (neglect == 0) return false;
-  int amount = neglect;
-  neglect = 0;
+namespace {
+
+using StatBytes = std::array<std::uint8_t, StatTable.size()>;
+
+StatBytes TakeStats() {
+  StatBytes stats{};
+  for (std::size_t row = 0; row < stats.size(); ++row) {
+    stats[row] = PetImage.Data[StatTable[row].Offset];
+  }
+  return stats;
+}
+
+void PutStats(const StatBytes& stats) {
+  for (std::size_t row = 0; row < stats.size(); ++row) {
+    PetImage.Data[StatTable[row].Offset] = stats[row];
+  }
+}
+
+// Pours amount into the rescue targets in order, each up to its cap; returns
+// what none of them had room for.
+int PourIntoTargets(int amount) {
   for (StatRow row : RescueTargets) {
     if (amount == 0) break;
     const Stat& stat = StatTable[row];
@@ -23,8 +42,37 @@ bool RedistributeNeglect() {
       value = stat.Cap;
     }
   }
-  // Whatever is left after the last target is dropped.
-  return true;
+  return amount;
+}
+
+}  // namespace
+
+RescueResult RedistributeNeglect() {
+  std::uint8_t& neglect = PetImage.Data[StatTable[Neglect].Offset];
+  const int had = neglect;
+  if (had == 0) return {RescueOutcome::NoNeglect, 0, 0};
+  const GameChecksums sums = CountGameChecksums(PetImage.Data, PetImage.Size);
+  const StatBytes before = TakeStats();
+  const int left = PourIntoTargets(had);
+
+  if (!sums.Verified()) {
+    // The bytes keep their sum: what moved out of neglect is what the
+    // targets gained.
+    neglect = static_cast<std::uint8_t>(left);
+    if (left == 0) return {RescueOutcome::Cleared, had, 0};
+    return {left == had ? RescueOutcome::NoRoom : RescueOutcome::PartlyCleared, had, left};
+  }
+
+  neglect = 0;
+  // The game's reader finds its way by the markers; new stats that would
+  // make or break one would move the payload's end under the sums.
+  const GameChecksums after = CountGameChecksums(PetImage.Data, PetImage.Size);
+  if (!after.Recognised || after.Markers != sums.Markers) {
+    PutStats(before);
+    return {RescueOutcome::MarkersInTheWay, had, had};
+  }
+  WriteGameChecksums(PetImage.Data, after.PayloadSum);
+  return {RescueOutcome::Cleared, had, 0};
 }
 
 }  // namespace pet

@@ -11,8 +11,10 @@ build=${PELLORIN_FUZZ_BUILD_DIR:-build-fuzz}
 CXX=clang++ cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 
-# Seeds: the test fixtures, and a pet with the most neglect and every target
-# empty, so that the fuzzer starts from files long enough to be pets.
+# Seeds: the test fixtures (among them pets laid out as the game writes
+# them, checksums right), and a pet with the most neglect and every target
+# empty, so that the fuzzer starts from files long enough to be pets; the
+# dictionary holds the layout's markers.
 corpus="$build/corpus"
 mkdir -p "$corpus"
 cp tests/fixtures/*.pet "$corpus"/ 2>/dev/null || true
@@ -28,6 +30,7 @@ export PELLORIN_FUZZ_DIR=$scratch
 # Inputs up to four blocks beyond the stat table; the limits of the image
 # (2,000,000 bytes) are covered by the unit tests, as such inputs would slow
 # every run.
+dictionary=$PWD/fuzz/pet.dict
 cd "$build"
 ./pet_fuzz -max_total_time="$seconds" -max_len=12000 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 corpus
+  -dict="$dictionary" -print_final_stats=1 corpus

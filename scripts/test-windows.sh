@@ -147,7 +147,23 @@ cli_cases() {
   [[ $(stat -c %Y "$pets/Content.pet") == $(date -d 2020-01-01 +%s) ]] ||
     fail "$bits-bit: a pet without neglect was written"
 
+  # Laid out as the game writes it: the neglect no stat has room for is
+  # dropped and both checksums written anew. Elsewhere it stays: here none
+  # could move, so the pet is left as it was and the run fails.
+  cp "$fixtures/full.pet" "$pets/Full.pet"
+  run_cli "$bits" rescue 'C:\pets\Full.pet'
+  ((status == 0)) && cmp "$pets/Full.pet" "$fixtures/full-rescued.pet" ||
+    fail "$bits-bit: the full pet: status $status, $(cat "$work/err")"
+  cp "$fixtures/capped.pet" "$pets/Capped.pet"
+  run_cli "$bits" rescue 'C:\pets\Capped.pet'
+  ((status == 1)) && grep -qF 'Capped.pet: none of its 80 neglect could be moved' "$work/err" &&
+    cmp "$pets/Capped.pet" "$fixtures/capped.pet" ||
+    fail "$bits-bit: the capped pet: status $status, $(cat "$work/err")"
+
   # What Linux refuses, Windows refuses, the pet file untouched.
+  cp "$fixtures/full.pet" "$pets/Damaged.pet"
+  printf '\001' | dd of="$pets/Damaged.pet" bs=1 seek=2000 conv=notrunc status=none
+  cp "$pets/Damaged.pet" "$work/damaged.pet"
   cp "$fixtures/runaway.pet" "$pets/ReadOnly.pet"
   chmod a-w "$pets/ReadOnly.pet"  # Wine shows this as the read-only attribute
   head -c 100 "$fixtures/runaway.pet" >"$pets/Short.pet"
@@ -157,7 +173,8 @@ cli_cases() {
     'Missing.pet|cannot open the pet file: The system cannot find the file specified (error 2)' \
     'ReadOnly.pet|the pet file is marked read-only; allow writing to it and try again' \
     'Short.pet|is too short to be a pet file' \
-    'Folder.pet|is a folder'; do
+    'Folder.pet|is a folder' \
+    'Damaged.pet|is damaged: the checksum of its data does not match'; do
     run_cli "$bits" rescue "C:\\pets\\${refusal%%|*}"
     ((status == 1)) || fail "$bits-bit: ${refusal%%|*} ended with $status, not 1"
     grep -qF "pellorin-cli: C:\\pets\\${refusal%%|*}: " "$work/err" &&
@@ -166,7 +183,9 @@ cli_cases() {
     [[ ! -s $work/out ]] || fail "$bits-bit: ${refusal%%|*} was reported on"
   done
   cmp "$pets/ReadOnly.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the read-only pet changed"
-  echo "pellorin-cli.exe $bits-bit: rescue, dry run, wildcards, /?, untouched content pet and 4 refusals passed"
+  cmp "$pets/Damaged.pet" "$work/damaged.pet" || fail "$bits-bit: the damaged pet changed"
+  echo "pellorin-cli.exe $bits-bit: rescue, dry run, wildcards, /?, untouched content pet," \
+    "checksums kept and 5 refusals passed"
 }
 
 # window_id PID PATTERN [MIN_WIDTH]: the first visible window of the program

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "cli/cli.h"
 
@@ -68,6 +69,46 @@ StatValues StatsOf(const Bytes& pet) {
     stats[row] = pet.at(static_cast<std::size_t>(pet::StatTable[row].Offset));
   }
   return stats;
+}
+
+namespace {
+
+constexpr std::size_t HeaderEnd = 816;
+
+void Place(Bytes& pet, std::size_t at, std::string_view text) {
+  std::copy(text.begin(), text.end(), pet.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Text without a NUL, as a section read up to a NUL holds.
+void PlaceText(Bytes& pet, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) pet[i] = static_cast<std::uint8_t>('a' + i % 26);
+}
+
+}  // namespace
+
+Bytes MakeGamePet(std::size_t size, const StatValues& stats, std::size_t sectionsAt) {
+  using namespace std::string_view_literals;
+  constexpr std::string_view section = "p.f.magicpetzIII\0"sv;
+  Bytes pet = MakePet(size, stats);
+  Place(pet, 792, "\x02\x00\xCB\x0A"sv);
+  Place(pet, HeaderEnd, section);
+  // Every section 20 bytes or so; the two texts end in a NUL, the first
+  // followed by four bytes that are not searched.
+  std::size_t at = sectionsAt;
+  Place(pet, at, section);
+  PlaceText(pet, at + 17, at + 40);
+  pet[at + 40] = 0;
+  PlaceText(pet, at + 45, at + 60);
+  pet[at + 60] = 0;
+  Place(pet, at + 80, section);
+  Place(pet, at + 120, section);
+  Place(pet, at + 160, "PfMaGiCpEtZIII\0"sv);
+  Place(pet, PayloadEndOf(at), "PFMAGICPETZIII\0"sv);
+  for (std::size_t row = 0; row < stats.size(); ++row) {
+    pet[static_cast<std::size_t>(pet::StatTable[row].Offset)] = stats[row];
+  }
+  SetGameChecksums(pet, PayloadEndOf(at));
+  return pet;
 }
 
 Bytes ReadFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pet/stat_table.h"
+#include "tests/checksum_rule.h"
 
 namespace testing_support {
 
@@ -42,6 +43,25 @@ class TempDir {
 // nine stats set to the given values where the file reaches them.
 Bytes MakePet(std::size_t size, const StatValues& stats);
 StatValues StatsOf(const Bytes& pet);
+
+// A pet laid out as the game writes it, both checksums right: an 816-byte
+// header of version 0x0ACB0002, the first section holding the stats up to
+// sectionsAt, the other sections between their markers from there to
+// PayloadEndOf(sectionsAt), and the picture after the last marker, to size
+// (at least PayloadEndOf(sectionsAt) + 15). The stats are written last,
+// over whatever section they fall in.
+inline constexpr std::size_t GamePetSections = 3340;
+inline constexpr std::size_t PayloadEndOf(std::size_t sectionsAt) { return sectionsAt + 200; }
+inline constexpr std::size_t GamePetPayloadEnd = PayloadEndOf(GamePetSections);
+Bytes MakeGamePet(std::size_t size, const StatValues& stats,
+                  std::size_t sectionsAt = GamePetSections);
+
+// The payload of a pet made by MakeGamePet, for the checks of
+// checksum_rule.h.
+inline void SetGameChecksums(Bytes& pet) { SetGameChecksums(pet, GamePetPayloadEnd); }
+inline bool GameChecksumsHold(const Bytes& pet) {
+  return GameChecksumsHold(pet, GamePetPayloadEnd);
+}
 
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);

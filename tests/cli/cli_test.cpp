@@ -89,6 +89,124 @@ TEST_F(PellorinCli, HandlesEveryPetAndReportsEachFailure) {
   EXPECT_EQ(StatsOf(ReadFile(last))[pet::Neglect], 0);
 }
 
+// Laid out as the game writes it, so its checksums are written anew.
+TEST_F(PellorinCli, RescuesAFullPetTheGameChecksWithNeglectZero) {
+  const std::string path = Copy("full.pet", "Full.pet");
+  const CliRun run = RunCli({"rescue", path});
+  EXPECT_EQ(run.status, cli::ExitAllHandled);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("full-rescued.pet")));
+}
+
+// A pet the game refuses for its checksums is refused by every command,
+// with nothing reported, and left as it was.
+class DamagedPet : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(DamagedPet, IsRefusedWhateverTheCommandAndLeftAsItWas) {
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  Bytes damaged = ReadFile(Fixture("full.pet"));
+  damaged[2000] ^= 0x01;
+  WriteFile(path, damaged);
+  std::vector<std::string> args = GetParam();
+  args.push_back(path);
+
+  const CliRun run = RunCli(args);
+
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pellorin-cli: " + path +
+                         ": is damaged: the checksum of its data does not match, so the game would "
+                         "refuse the pet as data corruption; the pet file was left as it was "
+                         "(restore it from a backup)\n");
+  EXPECT_EQ(ReadFile(path), damaged);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DamagedPet,
+                         testing::Values(std::vector<std::string>{"show"},
+                                         std::vector<std::string>{"rescue"},
+                                         std::vector<std::string>{"rescue", "--dry-run"}));
+
+// Neglect that a pet of a layout Pellorin does not know keeps: the report
+// shows it, one line on standard error says why, and the status is 1.
+struct StayingNeglect {
+  const char* name;
+  StatValues before;
+  bool dryRun;
+  StatValues onDisk;
+  std::size_t reportLines;
+  const char* saidFirst;  // the start of what standard error says after "PATH: "
+  const char* saidLast;   // and its end
+};
+
+void PrintTo(const StayingNeglect& staying, std::ostream* out) { *out << staying.name; }
+
+class NeglectThatStays : public testing::TestWithParam<StayingNeglect> {};
+
+TEST_P(NeglectThatStays, IsToldOnStandardErrorWithStatusOne) {
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  WriteFile(path, MakePet(4000, GetParam().before));
+  std::vector<std::string> args{"rescue"};
+  if (GetParam().dryRun) args.push_back("--dry-run");
+  args.push_back(path);
+
+  const CliRun run = RunCli(args);
+
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')),
+            GetParam().reportLines);
+  const std::string start = "pellorin-cli: " + path + ": " + GetParam().saidFirst;
+  const std::string end = std::string(GetParam().saidLast) + "\n";
+  EXPECT_TRUE(run.err.starts_with(start) && run.err.ends_with(end)) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(ReadFile(path), MakePet(4000, GetParam().onDisk));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pets, NeglectThatStays,
+    testing::Values(
+        StayingNeglect{"PartlyMoved",
+                       {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                       false,
+                       {100, 100, 50, 1, 50, 2, 100, 245, 3},
+                       26,
+                       "only 10 of its 255 neglect could be moved: ",
+                       "the pet file was written with neglect 245 (rescue it again once those "
+                       "stats have dropped)"},
+        StayingNeglect{"PartlyMovedInADryRun",
+                       {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                       true,
+                       {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                       26,
+                       "only 10 of its 255 neglect could be moved: ",
+                       "; dry run, nothing was written"},
+        StayingNeglect{"NoneMovable",
+                       {100, 100, 50, 3, 50, 0, 100, 80, 12},
+                       false,
+                       {100, 100, 50, 3, 50, 0, 100, 80, 12},
+                       13,
+                       "none of its 80 neglect could be moved: ",
+                       "the pet file was left as it was (rescue it again once those stats have "
+                       "dropped)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PellorinCli, NeglectThatStaysFailsOnlyItsOwnPet) {
+  const std::string capped = Copy("capped.pet", "capped.pet");
+  const std::string runaway = Copy("runaway.pet", "runaway.pet");
+
+  const CliRun run = RunCli({"rescue", capped, runaway});
+
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_TRUE(run.out.ends_with(runaway + ":\n" + ReadText(Fixture("runaway-rescued.txt"))));
+  EXPECT_TRUE(run.err.starts_with("pellorin-cli: " + capped + ": none of its 80 neglect"))
+      << run.err;
+  EXPECT_EQ(ReadFile(capped), ReadFile(Fixture("capped.pet")));
+  EXPECT_EQ(ReadFile(runaway), ReadFile(Fixture("runaway-rescued.pet")));
+}
+
 // The report of show for the runaway: its first block.
 std::string ShownRunaway() {
   const std::string report = ReadText(Fixture("runaway-rescued.txt"));
@@ -587,10 +705,12 @@ struct ClosedOutput {
   const char* command;
   bool pipeSignalIgnored;
   const char* action;
+  const char* fixture = "runaway.pet";
 };
 
 void PrintTo(const ClosedOutput& closed, std::ostream* out) {
-  *out << closed.command << (closed.pipeSignalIgnored ? " SIGPIPE ignored" : "");
+  *out << closed.command << (closed.pipeSignalIgnored ? " SIGPIPE ignored" : "") << " "
+       << closed.fixture;
 }
 
 class OutputClosedByItsReader : public testing::TestWithParam<ClosedOutput> {};
@@ -599,7 +719,7 @@ TEST_P(OutputClosedByItsReader, EndsTheRunWithOneMessageAndStatusOne) {
   TempDir dir;
   std::vector<std::string> args{GetParam().command};
   for (const char* name : {"a.pet", "b.pet", "c.pet"}) {
-    fs::copy_file(Fixture("runaway.pet"), dir.File(name));
+    fs::copy_file(Fixture(GetParam().fixture), dir.File(name));
     args.push_back(dir.File(name));
   }
   const std::string errors = dir.File("errors.txt");
@@ -629,7 +749,7 @@ TEST_P(OutputClosedByItsReader, EndsTheRunWithOneMessageAndStatusOne) {
   EXPECT_EQ(ReadText(errors), "pellorin-cli: " + args[1] + ": cannot " + GetParam().action +
                                   ": Broken pipe (error 32)\n");
   for (std::size_t i = 1; i < args.size(); ++i) {
-    EXPECT_EQ(ReadFile(args[i]), ReadFile(Fixture("runaway.pet"))) << args[i];
+    EXPECT_EQ(ReadFile(args[i]), ReadFile(Fixture(GetParam().fixture))) << args[i];
   }
 }
 
@@ -641,6 +761,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClosedOutput{"rescue", false, LeftAsItWas},
                     ClosedOutput{"rescue", true, LeftAsItWas},
                     ClosedOutput{"show", false, "write the report to standard output"},
-                    ClosedOutput{"show", true, "write the report to standard output"}));
+                    ClosedOutput{"show", true, "write the report to standard output"},
+                    // Neglect that stays is told only once its report got out.
+                    ClosedOutput{"rescue", false, "write the report to standard output",
+                                 "capped.pet"}));
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/stat_table.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   EXPECT_EQ(ReadFile(path), gameFile);
 
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
   const Bytes saved = ReadFile(path);
   EXPECT_EQ(saved, Bytes(pet::PetImage.Data, pet::PetImage.Data + 5500));
@@ -215,5 +216,70 @@ TEST(ChangedOnDisk, ThePetThatAnotherRescueSavedCountsAsSaved) {
   pet::SavePet(path);
   EXPECT_EQ(ReadFile(path)[4000], pet::PetImage.Data[4000]);
 }
+
+}  // namespace
+
+namespace {
+
+// A rescue that writes a pet's checksums anew: the change check weighs them
+// as any other bytes, so a pet that differs from the one loaded only there,
+// or only in its stats, is still the game's save and wins; the pet another
+// rescue saved counts as saved.
+struct ChecksumChange {
+  const char* name;
+  // What is on disk at the save, from the pet loaded and the pet rescued.
+  std::function<Bytes(const Bytes& loaded, const Bytes& rescued)> meanwhile;
+  bool refused;
+};
+
+void PrintTo(const ChecksumChange& change, std::ostream* out) { *out << change.name; }
+
+class ChangedChecksums : public testing::TestWithParam<ChecksumChange> {};
+
+TEST_P(ChangedChecksums, AreWeighedAsEveryOtherByte) {
+  TempDir dir;
+  const std::string path = dir.File("Full.pet");
+  const Bytes loaded = ReadFile(Fixture("full.pet"));
+  const Bytes rescued = ReadFile(Fixture("full-rescued.pet"));
+  WriteFile(path, loaded);
+  pet::LoadPet(path);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  const Bytes onDisk = GetParam().meanwhile(loaded, rescued);
+  WriteFile(path + ".other", onDisk);
+  fs::rename(path + ".other", path);
+
+  if (GetParam().refused) {
+    EXPECT_THROW(pet::SavePet(path), pet::PetFileError);
+  } else {
+    pet::SavePet(path);
+  }
+
+  EXPECT_EQ(ReadFile(path), onDisk);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Full.pet"});
+}
+
+Bytes WithBytesOf(Bytes pet, const Bytes& other, std::size_t from, std::size_t to) {
+  std::copy(other.begin() + static_cast<std::ptrdiff_t>(from),
+            other.begin() + static_cast<std::ptrdiff_t>(to),
+            pet.begin() + static_cast<std::ptrdiff_t>(from));
+  return pet;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnDisk, ChangedChecksums,
+    testing::Values(ChecksumChange{"SavedByAnotherRescue",
+                                   [](const Bytes&, const Bytes& rescued) { return rescued; },
+                                   false},
+                    ChecksumChange{"OnlyTheChecksums",
+                                   [](const Bytes& loaded, const Bytes& rescued) {
+                                     return WithBytesOf(loaded, rescued, 796, 800);
+                                   },
+                                   true},
+                    ChecksumChange{"OnlyTheStats",
+                                   [](const Bytes& loaded, const Bytes& rescued) {
+                                     return WithBytesOf(loaded, rescued, 3299, 3332);
+                                   },
+                                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,7 +38,7 @@ class FailedStep : public testing::TestWithParam<Fault> {
   void SetUp() override {
     WriteFile(path_, OldPet);
     pet::LoadPet(path_);
-    ASSERT_TRUE(pet::RedistributeNeglect());
+    ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   }
   TempDir dir_;
   const std::string path_ = dir_.File("Whiskers.pet");

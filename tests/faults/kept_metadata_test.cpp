@@ -93,7 +93,7 @@ bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || 
 
 void Rescue(const std::string& path) {
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
 }
 
@@ -280,7 +280,7 @@ TEST_P(FailedPiece, LeavesTheOldPetAndNoTemporary) {
     ASSERT_EQ(::chown(path_.c_str(), 4001, 4001), 0);
   }
   pet::LoadPet(path_);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   const Bytes old = ReadFile(path_);
   const std::string temporary = dir_.File(".Whiskers.pet~pellorin-save");
   {

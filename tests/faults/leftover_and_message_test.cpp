@@ -43,7 +43,7 @@ std::string FailureOf(const std::function<void()>& body) {
 
 void LoadAndRescue(const std::string& path) {
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
 }
 
 // --- Leftovers --------------------------------------------------------------

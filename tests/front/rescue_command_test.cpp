@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pet/pet_error.h"
+#include "pet/rescue_result.h"
+#include "pet/stat_table.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -97,13 +99,105 @@ TEST_F(RescueCommand, ShowsAPetWithoutNeglectAndDoesNotRewriteIt) {
   EXPECT_EQ(flushes_, 0);
 }
 
-TEST_F(RescueCommand, WritesBackAPetWhoseTargetsAreAllFull) {
-  chooser_.chosen = dir_.File("full.pet");
-  WriteFile(chooser_.chosen, MakePet(3400, {100, 100, 50, 0, 50, 0, 100, 80, 0}));
+// Laid out as the game writes it: what has no room is dropped, and the
+// checksums are written anew.
+TEST_F(RescueCommand, WritesBackAFullPetTheGameChecksWithNeglectZero) {
+  const std::string path = Choose("full.pet");
   front::Button1Click(services_);
   EXPECT_EQ(report_.lines.size(), 26u);
-  EXPECT_EQ(ReadFile(chooser_.chosen), MakePet(3400, {100, 100, 50, 0, 50, 0, 100, 0, 0}));
+  EXPECT_EQ(report_.lines[22], "0 neglect");
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("full-rescued.pet")));
 }
+
+// A pet whose layout Pellorin does not know keeps what has no room in
+// neglect, so that its bytes keep their sum; the report shows what is
+// there, and the command ends with a failure saying why.
+struct NeglectLeftCase {
+  const char* name;
+  StatValues before;
+  bool writeBack;
+  std::size_t reportLines;
+  StatValues onDisk;
+  std::string problem;
+};
+
+void PrintTo(const NeglectLeftCase& left, std::ostream* out) { *out << left.name; }
+
+class NeglectLeft : public testing::TestWithParam<NeglectLeftCase> {};
+
+TEST_P(NeglectLeft, IsWrittenAsFarAsItMovedThenReportedAsAFailure) {
+  TempDir dir;
+  RecordedLines report;
+  ScriptedChooser chooser;
+  int flushes = 0;
+  front::RescueServices services{report, chooser, [&] { ++flushes; }, GetParam().writeBack};
+  chooser.chosen = dir.File("pet.pet");
+  const Bytes before = MakePet(5000, GetParam().before);
+  WriteFile(chooser.chosen, before);
+  const ino_t inode = InodeOf(chooser.chosen);
+
+  try {
+    front::Button1Click(services);
+    FAIL() << "no failure";
+  } catch (const pet::NeglectLeft& failure) {
+    EXPECT_EQ(std::string(failure.what()), chooser.chosen + ": " + GetParam().problem);
+  }
+
+  ASSERT_EQ(report.lines.size(), GetParam().reportLines);
+  EXPECT_EQ(report.lines[9], std::to_string(GetParam().before[pet::Neglect]) + " neglect");
+  // "new info" shows the neglect that stays.
+  if (GetParam().reportLines == 26) {
+    EXPECT_EQ(report.lines[22], "245 neglect");
+  }
+  EXPECT_EQ(flushes, GetParam().reportLines == 26 ? 1 : 0);
+  EXPECT_EQ(ReadFile(chooser.chosen), MakePet(5000, GetParam().onDisk));
+  // Not even rewritten when nothing moved, or in a dry run.
+  if (GetParam().onDisk == GetParam().before) {
+    EXPECT_EQ(InodeOf(chooser.chosen), inode);
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
+}
+
+const std::string WhyTheRestStays =
+    "energy, fullness, fatness, catnipped and horniness are full, and ";
+const std::string WhyNotDropped =
+    " cannot be dropped, as Pellorin does not know this pet file's layout well enough to keep "
+    "its checksum right, and the game refuses a pet whose checksum is wrong; ";
+const std::string RescueAgain = " (rescue it again once those stats have dropped)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pets, NeglectLeft,
+    testing::Values(
+        NeglectLeftCase{"PartlyMoved",
+                        {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                        true,
+                        26,
+                        {100, 100, 50, 1, 50, 2, 100, 245, 3},
+                        "only 10 of its 255 neglect could be moved: " + WhyTheRestStays +
+                            "the other 245" + WhyNotDropped +
+                            "the pet file was written with neglect 245" + RescueAgain},
+        NeglectLeftCase{"PartlyMovedInADryRun",
+                        {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                        false,
+                        26,
+                        {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                        "only 10 of its 255 neglect could be moved: " + WhyTheRestStays +
+                            "the other 245" + WhyNotDropped + "dry run, nothing was written"},
+        NeglectLeftCase{"NoneMovable",
+                        {100, 100, 50, 0, 50, 0, 100, 80, 0},
+                        true,
+                        13,
+                        {100, 100, 50, 0, 50, 0, 100, 80, 0},
+                        "none of its 80 neglect could be moved: " + WhyTheRestStays + "it" +
+                            WhyNotDropped + "the pet file was left as it was" + RescueAgain},
+        NeglectLeftCase{"NoneMovableInADryRun",
+                        {100, 255, 60, 0, 50, 0, 100, 1, 0},
+                        false,
+                        13,
+                        {100, 255, 60, 0, 50, 0, 100, 1, 0},
+                        "none of its 1 neglect could be moved: " + WhyTheRestStays + "it" +
+                            WhyNotDropped + "the pet file was left as it was" + RescueAgain}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RescueCommand, DryRunReportsTheRescueButWritesNothing) {
   const std::string path = Choose("runaway.pet");

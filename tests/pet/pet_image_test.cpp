@@ -8,6 +8,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_file.h"
 #include "pet/pet_image.h"
+#include "pet/stat_table.h"
 #include "tests/hostile_inputs.h"
 #include "tests/pet/load_refuses.h"
 #include "tests/test_files.h"
@@ -59,11 +60,77 @@ TEST(Rescue, TurnsTheRunawayFixtureIntoTheRescuedFixture) {
   WriteFile(path, runaway);
 
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
 
   EXPECT_EQ(ReadFile(path), rescued);
 }
+
+// The committed pet laid out as the game writes it, with every target full:
+// the rescue drops its neglect and writes both checksums anew, as the
+// committed rescued pet (worked out apart) holds them.
+TEST(Rescue, ClearsTheNeglectOfAFullPetTheGameChecksAndRewritesItsChecksums) {
+  const Bytes full = ReadFile(Fixture("full.pet"));
+  const Bytes rescued = ReadFile(Fixture("full-rescued.pet"));
+  ASSERT_EQ(StatsOf(full), (StatValues{100, 100, 50, 3, 50, 0, 100, 80, 12}));
+  ASSERT_EQ(StatsOf(rescued), (StatValues{100, 100, 50, 3, 50, 0, 100, 0, 12}));
+  ASSERT_TRUE(GameChecksumsHold(full));
+  ASSERT_TRUE(GameChecksumsHold(rescued));
+  TempDir dir;
+  const std::string path = dir.File("Full.pet");
+  WriteFile(path, full);
+
+  pet::LoadPet(path);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  pet::SavePet(path);
+
+  EXPECT_EQ(ReadFile(path), rescued);
+}
+
+// A pet the game refuses for its checksums is refused whatever it is loaded
+// for, and left as it was.
+struct DamagedCase {
+  const char* name;
+  std::size_t offset;  // the byte changed
+  const char* problem;
+};
+
+class DamagedPet : public testing::TestWithParam<std::tuple<DamagedCase, pet::LoadFor>> {};
+
+TEST_P(DamagedPet, IsRefusedWithTheChecksumNamedAndLeftAsItWas) {
+  const auto& [damage, use] = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  Bytes damaged = ReadFile(Fixture("full.pet"));
+  damaged[damage.offset] ^= 0x01;
+  WriteFile(path, damaged);
+  try {
+    pet::LoadPet(path, use);
+    FAIL() << "loaded " << path;
+  } catch (const pet::PetFileError& failure) {
+    EXPECT_EQ(failure.code(), std::errc::invalid_argument);
+    EXPECT_EQ(std::string(failure.what()),
+              path + ": is damaged: " + damage.problem +
+                  ", so the game would refuse the pet as data corruption; the pet file was left "
+                  "as it was (restore it from a backup)");
+  }
+  EXPECT_FALSE(pet::PetFile.IsOpen());
+  EXPECT_EQ(ReadFile(path), damaged);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checksums, DamagedPet,
+    testing::Combine(
+        testing::Values(DamagedCase{"Header", 100, "the checksum of its header does not match"},
+                        DamagedCase{"Data", 2000, "the checksum of its data does not match"},
+                        DamagedCase{"StoredDataSum", 798,
+                                    "the checksums of its header and of its data do not match"}),
+        testing::Values(pet::LoadFor::Reading, pet::LoadFor::Rewriting)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == pet::LoadFor::Reading ? "Read" : "Rewritten");
+    });
 
 TEST(LoadPet, LeavesImagePositionsPastTheNewSizeAsTheyWere) {
   TempDir dir;

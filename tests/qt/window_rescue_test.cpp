@@ -214,6 +214,49 @@ TEST_F(WindowRescue, AFailedFolderFlushAfterTheRenameIsShown) {
   EXPECT_TRUE(button_->isEnabled());
 }
 
+// Neglect that no stat has room for, in a pet whose layout Pellorin does not
+// know: what moved is written and shown, and the error box says why the
+// rest stays.
+TEST_F(WindowRescue, NeglectThatStaysIsExplainedInTheErrorBox) {
+  const std::string pet = AdoptedPet({100, 100, 50, 1, 50, 2, 90, 255, 3});
+
+  ClickChoosing(pet);
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].parent, &form_);
+  const std::string text = errors_[0].text.toStdString();
+  EXPECT_TRUE(text.starts_with(pet + ": only 10 of its 255 neglect could be moved: energy, "
+                                     "fullness, fatness, catnipped and horniness are full"))
+      << text;
+  EXPECT_TRUE(
+      text.ends_with("the pet file was written with neglect 245 (rescue it again once "
+                     "those stats have dropped)"))
+      << text;
+  EXPECT_EQ(MemoLines().size(), 26);
+  EXPECT_EQ(MemoLines().value(22), "245 neglect");
+  EXPECT_EQ(StatsOf(ReadFile(pet)), (StatValues{100, 100, 50, 1, 50, 2, 100, 245, 3}));
+  EXPECT_TRUE(button_->isEnabled());
+}
+
+TEST_F(WindowRescue, APetTheGameWouldRefuseIsRefusedInTheErrorBox) {
+  const std::string pet = (adopted_ / "Damaged.pet").string();
+  Bytes damaged = ReadFile(Fixture("full.pet"));
+  damaged[2000] ^= 0x01;
+  WriteFile(pet, damaged);
+
+  ClickChoosing(pet);
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].text.toStdString(),
+            pet +
+                ": is damaged: the checksum of its data does not match, so the game would "
+                "refuse the pet as data corruption; the pet file was left as it was (restore "
+                "it from a backup)");
+  EXPECT_TRUE(MemoLines().isEmpty());
+  EXPECT_EQ(ReadFile(pet), damaged);
+  EXPECT_TRUE(button_->isEnabled());
+}
+
 TEST_F(WindowRescue, ReturnAndEnterOnTheFocusedButtonClickIt) {
   form_.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));

@@ -84,7 +84,7 @@ TEST_F(WindowsFiles, RefusesAReadOnlyPetAtTheLoadAsLinuxDoes) {
 TEST_F(WindowsFiles, WaitsForAProgramThatHoldsThePetForAMoment) {
   const std::string path = Pet("Whiskers.pet");
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   HeldFile held(path, 0);
   held.ReleaseAfter(300);
   pet::SavePet(path);
@@ -113,7 +113,7 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsAttributesAndTheTemporaryItsHiding) {
   ASSERT_TRUE(::SetFileAttributesW(Wide(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN));
   for (const std::string& path : {plain, hidden}) {
     pet::LoadPet(path);
-    ASSERT_TRUE(pet::RedistributeNeglect());
+    ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
     pet::SavePet(path);
     EXPECT_EQ(StatsOf(ReadFile(path)), Rescued) << path;
   }
@@ -187,7 +187,7 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsOwnAccessList) {
   fs::remove(dir_.Path() / "Fresh.pet");
 
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
 
   EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
@@ -198,7 +198,7 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsOwnAccessList) {
 TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
   const std::string path = Pet("Whiskers.pet");
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   // Same name, bytes, size and last-write time, but another file: what a
   // game that saves through a new file and a rename leaves behind.
   FILETIME written{};
@@ -235,7 +235,7 @@ TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
 TEST_F(WindowsFiles, RefusesToReplaceAPetRewrittenInPlaceAtItsOldTime) {
   const std::string path = Pet("Whiskers.pet");
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   FILETIME written{};
   {
     const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -291,7 +291,7 @@ TEST_F(WindowsFiles, ARescueWithNothingToWriteClearsAnAbandonedTemporary) {
 TEST_F(WindowsFiles, AFailedWriteRemovesTheTemporaryAndLeavesThePet) {
   const std::string path = Pet("Whiskers.pet");
   pet::LoadPet(path);
-  ASSERT_TRUE(pet::RedistributeNeglect());
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
     return step == pet::SaveStep::WriteBlock ? ENOSPC : 0;
   };

@@ -1,0 +1,132 @@
+#include "pet/game_checksums.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "pet/stat_table.h"
+
+namespace pet {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view SectionMarker = "p.f.magicpetzIII\0"sv;
+constexpr std::string_view TextEnd = "\0"sv;
+constexpr std::string_view GenomeEnd = "PfMaGiCpEtZIII\0"sv;
+constexpr std::string_view PictureMarker = "PFMAGICPETZIII\0"sv;
+
+// After the first marker, the reader looks for these in turn, each search
+// starting one byte past the start of the section it ends, so that a marker
+// right there is passed over; a few bytes may follow a marker unsearched.
+struct Step {
+  std::string_view Marker;
+  std::int32_t Unsearched;
+};
+constexpr std::array<Step, MarkerCount - 1> Walk{{
+    {SectionMarker, 0},  // the first section ends
+    {TextEnd, 4},        // the adult's text, then four bytes as they are
+    {TextEnd, 0},        // the young one's text
+    {SectionMarker, 0},  // what the pet wears and carries
+    {SectionMarker, 0},  // the pet's info
+    {GenomeEnd, 0},      // the genome
+    {PictureMarker, 0},  // the family tree; the picture follows
+}};
+
+static_assert(StatTable.front().Offset >= HeaderSize + std::int32_t{SectionMarker.size()},
+              "the stats lie past the first marker");
+
+std::uint32_t LittleEndian(const std::uint8_t* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+std::uint32_t Sum(const std::uint8_t* begin, const std::uint8_t* end) {
+  std::uint32_t sum = 0;
+  for (; begin != end; ++begin) sum += *begin;
+  return sum;
+}
+
+std::uint16_t HeaderSumOf(const std::uint8_t* data) {
+  return static_cast<std::uint16_t>(Sum(data, data + HeaderSize) - data[HeaderSumOffset] -
+                                    data[HeaderSumOffset + 1]);
+}
+
+// Where marker first starts at or after from, wholly inside size bytes;
+// -1 when nowhere.
+std::int32_t Find(const std::uint8_t* data, std::int32_t size, std::int32_t from,
+                  std::string_view marker) {
+  const std::int32_t last = size - static_cast<std::int32_t>(marker.size());
+  for (std::int32_t at = from; at <= last; ++at) {
+    const void* first =
+        std::memchr(data + at, marker.front(), static_cast<std::size_t>(last - at + 1));
+    if (first == nullptr) return -1;
+    at = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(first) - data);
+    if (std::memcmp(data + at, marker.data(), marker.size()) == 0) return at;
+  }
+  return -1;
+}
+
+}  // namespace
+
+GameChecksums CountGameChecksums(const std::uint8_t* data, std::int32_t size) {
+  GameChecksums sums;
+  if (size < HeaderSize + static_cast<std::int32_t>(SectionMarker.size())) return sums;
+  const std::uint32_t version = LittleEndian(data + VersionOffset, 4);
+  if (std::find(std::begin(VersionsWithSums), std::end(VersionsWithSums), version) ==
+      std::end(VersionsWithSums)) {
+    return sums;
+  }
+  // The reader skips the first marker unread: it must be there for its sum
+  // to be the file's.
+  if (std::memcmp(data + HeaderSize, SectionMarker.data(), SectionMarker.size()) != 0) return sums;
+  sums.Markers[0] = HeaderSize;
+  std::int32_t position = HeaderSize + static_cast<std::int32_t>(SectionMarker.size());
+  std::uint32_t payload = Sum(data + HeaderSize, data + position);
+  for (std::size_t step = 0; step < Walk.size(); ++step) {
+    const std::int32_t found = Find(data, size, position + 1, Walk[step].Marker);
+    if (found < 0) return sums;
+    sums.Markers[step + 1] = found;
+    const std::int32_t next =
+        found + static_cast<std::int32_t>(Walk[step].Marker.size()) + Walk[step].Unsearched;
+    if (next > size) return sums;
+    // Each section is added up right after it was searched, while its bytes
+    // are still at hand; the picture's marker is not part of the payload.
+    payload += Sum(data + position, data + (step + 1 == Walk.size() ? found : next));
+    position = next;
+  }
+  if (sums.Markers.back() <= StatTable.back().Offset) return sums;
+  sums.Recognised = true;
+  sums.PayloadSum = static_cast<std::uint16_t>(payload);
+  sums.HeaderSum = HeaderSumOf(data);
+  sums.StoredPayloadSum = static_cast<std::uint16_t>(LittleEndian(data + PayloadSumOffset, 2));
+  sums.StoredHeaderSum = static_cast<std::uint16_t>(LittleEndian(data + HeaderSumOffset, 2));
+  return sums;
+}
+
+void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum) {
+  data[PayloadSumOffset] = static_cast<std::uint8_t>(payloadSum);
+  data[PayloadSumOffset + 1] = static_cast<std::uint8_t>(payloadSum >> 8);
+  const std::uint16_t headerSum = HeaderSumOf(data);
+  data[HeaderSumOffset] = static_cast<std::uint8_t>(headerSum);
+  data[HeaderSumOffset + 1] = static_cast<std::uint8_t>(headerSum >> 8);
+}
+
+void RefuseBrokenChecksums(const std::string& path) {
+  const GameChecksums sums = CountGameChecksums(PetImage.Data, PetImage.Size);
+  if (!sums.Recognised || sums.Verified()) return;
+  const char* what = sums.PayloadMatches() ? "the checksum of its header does not match"
+                     : sums.HeaderMatches()
+                         ? "the checksum of its data does not match"
+                         : "the checksums of its header and of its data do not match";
+  throw Refusal(std::errc::invalid_argument, path,
+                std::string("is damaged: ") + what +
+                    ", so the game would refuse the pet as data corruption; the pet file was "
+                    "left as it was (restore it from a backup)");
+}
+
+}  // namespace pet
