@@ -154,7 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes before(data, data + size);
   const bool rescued = pet::RedistributeNeglect();
   CHECK(rescued == (before[pet::StatTable[pet::Neglect].Offset] != 0));
-  if (!rescued) return 0;
+  if (!rescued) {
+    // As the command ends a rescue with nothing to write: the pet is let
+    // go, so that the next input's write does not wait on its guard.
+    pet::ClearAbandonedTemporary(path);
+    CHECK(ReadAll(path) == before);
+    return 0;
+  }
 
   pet::SavePet(path);
   const Bytes after = ReadAll(path);

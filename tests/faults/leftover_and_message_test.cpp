@@ -78,7 +78,9 @@ TEST_P(FailedSaveLeftover, IsRemovedAfterClosingOrNamed) {
     });
     message = FailureOf([&] { pet::SavePet(path); });
   }
-  const std::string writeFailure = path + ": cannot write the pet file: " + SystemText(ENOSPC);
+  const std::string writeFailure = path +
+                                   ": cannot write the new copy of the pet: " + SystemText(ENOSPC) +
+                                   "; the pet file is as it was";
   EXPECT_EQ(ReadFile(path), OldPet);
   if (leftover.retryError == 0) {
     EXPECT_EQ(message, writeFailure);
@@ -243,7 +245,8 @@ TEST(ShortWrite, IsFollowedByAnotherThatTellsTheRealError) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const Bytes message = ReadFile(said);
   EXPECT_EQ(std::string(message.begin(), message.end()),
-            path + ": cannot write the pet file: " + SystemText(EFBIG));
+            path + ": cannot write the new copy of the pet: " + SystemText(EFBIG) +
+                "; the pet file is as it was");
   EXPECT_EQ(ReadFile(path), OldPet);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "said"}));
 }

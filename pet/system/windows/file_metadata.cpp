@@ -42,6 +42,11 @@ std::error_code ReadMetadata(const std::string& source, NativeFile, const Permis
   return {};
 }
 
+// The new file keeps the pet's access list, whoever owns it.
+std::error_code CheckRightsCanBeKept(const std::string&, const FileStatus&) { return {}; }
+
+std::string UserName(std::uint32_t id) { return "user " + std::to_string(id); }
+
 std::error_code CopyOwner(NativeFile, const Metadata&, CopyOutcome&) { return {}; }
 
 std::error_code CopyAttributes(NativeFile, const Metadata&) { return {}; }
