@@ -97,7 +97,7 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
   }
   // Someone else's pet: the new file is this user's, and must leave its
   // owner and group what they had.
-  const std::error_code keeps = system::CheckRightsCanBeKept(target, status);
+  const std::error_code keeps = RightsCanBeKept(FolderOf(target), target, status);
   if (keeps == std::errc::operation_not_supported) {
     const std::string owner = system::UserName(status.Kept.Owner);
     throw Refusal(std::errc::operation_not_supported, path,
@@ -260,7 +260,9 @@ void FileHandle::CopyPermissions(const std::string& source, system::NativeFile l
                                  const system::Permissions& kept) {
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
-  Check(system::ReadMetadata(source, loaded, kept, pet), "read the pet file's permissions");
+  // The new file is the saver's own, as created.
+  Check(system::ReadMetadata(source, loaded, kept, opened_.Kept.Owner, pet),
+        "read the pet file's permissions");
   // What the new file has, known since its creation.
   system::CopyOutcome outcome;
   outcome.Known = true;

@@ -124,10 +124,20 @@ void ReleaseLoadedFile() {
 
 bool OpenedForWritingSinceLoad() { return LastLoad.Guarded && !system::GuardHolds(LastLoad.File); }
 
+bool LoadIsGuarded() { return LastLoad.Guarded; }
+
+bool IsLoadedFile(const system::FileStatus& status) {
+  // The guard was put on before the load's first read: the file may have
+  // grown before, never since.
+  return status.Identity == LastLoad.Status.Identity && status.Size == LoadedBytes.Size &&
+         !status.MarkedReadOnly && !OpenedForWritingSinceLoad();
+}
+
 SaveTarget TargetOfSave(const std::string& path) {
   SaveTarget save;
   if (LastLoad.Known && LastLoad.Key == ComparablePath(path)) {
     save.Loaded = true;
+    save.Guarded = LastLoad.Guarded;
     save.LoadedFile = LastLoad.File;
     save.Kept = LastLoad.Status.Kept;
     save.Identity = LastLoad.Status.Identity;
@@ -159,13 +169,7 @@ PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& ta
   if (OpenedForWritingSinceLoad()) throw OpenedForWritingMeanwhile(path);
   if (!error) {
     if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
-    // Nobody has opened the file loaded for writing since the guard was
-    // put on it, before the load's first read: its bytes are those read,
-    // as long as it has the size read (it may have grown before the guard).
-    if (LastLoad.Guarded && now.Identity == LastLoad.Status.Identity &&
-        now.Size == LoadedBytes.Size) {
-      return PetOnDisk::AsLoaded;
-    }
+    if (LastLoad.Guarded && IsLoadedFile(now)) return PetOnDisk::AsLoaded;
     const Match match = ContentAt(path, target, now);
     // The same file (a game that saves in place keeps it) with the same
     // bytes, whatever its times say.

@@ -30,6 +30,16 @@ void ReleaseLoadedFile();
 // writing since (see system::GuardAgainstWriters). False without a guard.
 bool OpenedForWritingSinceLoad();
 
+// Whether the last load's guard is still on the pet file (until the file
+// is released).
+bool LoadIsGuarded();
+
+// Whether the file whose status is given (the pet file now, or what an
+// exchange handed back) is still the file last loaded: the same file, at
+// the size read, not marked read-only since, and, where the load guarded
+// it, opened for writing by nobody since, so that its bytes are those read.
+bool IsLoadedFile(const system::FileStatus& status);
+
 // What a save of path needs to know of the file it replaces.
 struct SaveTarget {
   std::string Target;  // path with its links followed
@@ -37,6 +47,7 @@ struct SaveTarget {
   system::FileIdentity Identity;  // the file at Target when loaded or examined
   std::uint32_t Links = 1;        // its names (hard links)
   bool Loaded = false;            // path is the file last loaded: check it for changes
+  bool Guarded = false;           // and the load guarded it against writers
   system::NativeFile LoadedFile = system::NoFile;  // as the load kept it open
 };
 
@@ -51,11 +62,10 @@ enum class PetOnDisk {
 };
 
 // Whether the file now at target is still the file loaded with the bytes
-// loaded; file times play no part. Where the load's guard still holds, the
-// same file at the same size is enough, as nobody can have written it;
-// else the file is read and compared, byte for byte, with what the last
-// load read. Throws PetFileError when another program opened it for
-// writing since (the guard broke), or when it is no longer the file loaded
+// loaded; file times play no part. Where the load's guard still holds,
+// IsLoadedFile is enough, as nobody can have written it; else the file is
+// read and compared, byte for byte, with what the last load read. Throws PetFileError when another
+// program opened it for writing since (the guard broke), or when it is no longer the file loaded
 // with the bytes loaded (replaced, rewritten, removed or marked read-only
 // since), unless it already holds exactly the bytes of PetImage (another
 // rescue of the same pet saved them). now is the file's status.

@@ -77,27 +77,18 @@ class TemporaryFile {
 
   // Puts the temporary in place of the pet file, save.Target. Where the
   // file system can, the two are exchanged, and what the exchange hands
-  // back must be the file loaded, which nobody has opened for writing
-  // meanwhile; else the two are exchanged back. report is set to what is
-  // to be told once the save is done, though the new pet is in place. The
-  // temporary is still held meanwhile: once closed, another run could take
-  // it for abandoned.
+  // back must be the file loaded (IsLoadedFile): else the two are exchanged
+  // back, and AnotherFile is returned. report is set to what is to be told
+  // once the save is done, though the new pet is in place. The temporary is
+  // still held meanwhile: once closed, another run could take it for
+  // abandoned.
   Replaced Replace(const SaveTarget& save, std::optional<PetFileError>& report) {
     system::InterruptsHeld held;
     std::error_code error = RunSaveStep(
         SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, save.Target); });
-    if (error == std::errc::not_supported) {
-      // A rename over the pet file: a save by the game between the change
-      // check and this rename is not seen.
-      error = RunSaveStep(SaveStep::Rename, [&] {
-        return system::ReplaceWithTemporary(PetFile.Native(), name_, save.Target);
-      });
-      if (error) throw IoFailure(error, path_, "replace the pet file");
-      Forget();
-      return Replaced::TheFileLoaded;
-    }
+    if (error == std::errc::not_supported) return RenameOver(save);
     if (error) {
-      // A pet file removed since the check is not brought back.
+      // A pet file removed since the load is not brought back.
       system::FileStatus there;
       if (error == std::errc::no_such_file_or_directory &&
           system::Examine(save.Target, there) == std::errc::no_such_file_or_directory) {
@@ -107,15 +98,13 @@ class TemporaryFile {
     }
     // The temporary's name holds what was the pet file. A program whose
     // open for writing waits on the guard opened the file the name gave it
-    // then, so that file goes back too.
+    // then: that file goes back too.
     system::FileStatus handedBack;
     error =
         RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
-    const bool opened = save.Loaded && OpenedForWritingSinceLoad();
-    if (error || opened || (save.Loaded && !(handedBack.Identity == save.Identity))) {
+    if (error || (save.Loaded && !IsLoadedFile(handedBack))) {
       ExchangeBack(save.Target);
       if (error) throw IoFailure(error, path_, "check which file the rescued pet replaced");
-      if (opened) throw OpenedForWritingMeanwhile(path_);
       return Replaced::AnotherFile;
     }
     Forget();
@@ -134,6 +123,24 @@ class TemporaryFile {
   }
 
  private:
+  // Where files cannot be exchanged: a rename over the pet file. A pet the
+  // load still guards is checked just before; a save by the game between
+  // the check and the rename is not seen.
+  Replaced RenameOver(const SaveTarget& save) {
+    if (save.Loaded && LoadIsGuarded()) {
+      system::FileStatus now;
+      const std::error_code error =
+          RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(save.Target, now); });
+      if (error || !IsLoadedFile(now)) return Replaced::AnotherFile;
+    }
+    const std::error_code error = RunSaveStep(SaveStep::Rename, [&] {
+      return system::ReplaceWithTemporary(PetFile.Native(), name_, save.Target);
+    });
+    if (error) throw IoFailure(error, path_, "replace the pet file");
+    Forget();
+    return Replaced::TheFileLoaded;
+  }
+
   // Swaps back what the exchange swapped.
   void ExchangeBack(const std::string& target) {
     const std::error_code error = RunSaveStep(
@@ -237,16 +244,21 @@ void SavePet(const std::string& path) {
     written.Kept = save.Kept;
 
     // The pet is still the file loaded with the bytes loaded, whatever its
-    // times say, and nobody opened it for writing ("the game's save wins").
+    // times say ("the game's save wins"): a pet the load guards is checked
+    // as the exchange hands it back; one without a guard (someone else's,
+    // or on a file system without leases) is read again now, and on Windows
+    // it is checked while it is still held.
     system::FileStatus now;
-    if (save.Loaded && CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
+    if (save.Loaded && (!save.Guarded || !system::ReplacesFilesHeldOpen) &&
+        CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
       return doneAlready(now);
     }
 
     // One step puts the new pet in place; Windows renames over no open file.
     if (!system::ReplacesFilesHeldOpen) ReleaseLoadedFile();
     if (temporary.Replace(save, report) == Replaced::AnotherFile) {
-      // A save by rename came just before: it stays.
+      // Saved over meanwhile: the game's save stays, unless it is this very
+      // pet (another rescue's).
       if (CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
         return doneAlready(now);
       }

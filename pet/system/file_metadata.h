@@ -83,9 +83,10 @@ std::string UserName(std::uint32_t id);
 
 // Reads what the new file is to take over from the pet file at source (a
 // resolved path, no link); Kept comes from the load. loaded is the file the
-// load kept open (see KeepsLoadedFileOpen), or NoFile.
+// load kept open (see KeepsLoadedFileOpen), or NoFile; saver is the user
+// who saves (the new file's owner).
 std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
-                             Metadata& metadata);
+                             std::uint32_t saver, Metadata& metadata);
 
 // The owner (root only) and the group (root, or a member of the pet's
 // group). "Not supported" is nothing to do; a group that cannot be kept

@@ -30,6 +30,9 @@ struct Fault {
   const char* action;           // what the message says could not be done
   const char* consequence;      // and what it says that leaves, if anything
   bool cannotExchange = false;  // a file system that can only rename over the pet
+  // A file system without leases, where the pet file is read again before
+  // the replace.
+  bool unguarded = false;
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -39,7 +42,12 @@ class FailedStep : public testing::TestWithParam<Fault> {
   // A loaded and rescued pet, about to be saved.
   void SetUp() override {
     WriteFile(path_, OldPet);
-    pet::LoadPet(path_);
+    {
+      StepHook noGuard([](SaveStep step) {
+        return step == SaveStep::GuardAgainstWriters && GetParam().unguarded ? EINVAL : 0;
+      });
+      pet::LoadPet(path_);
+    }
     ASSERT_TRUE(pet::RedistributeNeglect());
   }
   TempDir dir_;
@@ -91,7 +99,7 @@ std::vector<Fault> EveryStep() {
       Fault{"FlushToDiskFullDisk", SaveStep::SyncToDisk, 1, ENOSPC,
             "flush the new copy of the pet to disk", AsItWas},
       Fault{"CheckUnchanged", SaveStep::CheckUnchanged, 1, EACCES,
-            "check whether the pet file changed since it was opened", ""},
+            "check whether the pet file changed since it was opened", "", false, true},
       Fault{"Exchange", SaveStep::Exchange, 1, EBUSY, "replace the pet file", ""},
       Fault{"RenameWhereNothingExchanges", SaveStep::Rename, 1, EBUSY, "replace the pet file", "",
             true}};

@@ -92,7 +92,8 @@ TEST_F(GameStillRunning, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
 // The game opens the pet for writing at each step of the save and writes
 // its save there. Up to the exchange it opens the pet file loaded, and the
 // rescue ends without replacing it; from then on it opens the rescued pet,
-// and writes over that. Either way the pet holds the game's save.
+// and writes over that. Either way the pet holds the game's save. (A pet
+// the load guards needs no change check before the exchange.)
 struct Opening {
   const char* name;
   SaveStep step;
@@ -130,7 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Opening{"CreateTemporary", SaveStep::CreateTemporary, true},
                     Opening{"WriteBlock", SaveStep::WriteBlock, true},
                     Opening{"SyncToDisk", SaveStep::SyncToDisk, true},
-                    Opening{"CheckUnchanged", SaveStep::CheckUnchanged, true},
                     // Just before the exchange: what it hands back is exchanged back.
                     Opening{"Exchange", SaveStep::Exchange, true},
                     Opening{"CheckReplaced", SaveStep::CheckReplaced, false},

@@ -319,7 +319,7 @@ std::error_code RemoveInheritedAccessList(int descriptor) {
 }  // namespace
 
 std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
-                             Metadata& metadata) {
+                             std::uint32_t saver, Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;
   // By name: the access list needs no permission on the pet to be read.
@@ -371,8 +371,7 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
   }
   // Someone else's pet becomes the saver's: it must give them no more than
   // they had (what the access list or mode bits granted them).
-  const uid_t user = ::geteuid();
-  if (user != 0 && user != kept.Owner) {
+  if (saver != 0 && saver != kept.Owner) {
     metadata.SaverRights = 0;
     for (const auto& [access, bit] : {std::pair{R_OK, 04u}, {W_OK, 02u}, {X_OK, 01u}}) {
       if (::faccessat(AT_FDCWD, source.c_str(), access, AT_EACCESS) == 0) {

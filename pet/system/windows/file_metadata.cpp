@@ -24,7 +24,7 @@ bool IsRefusal(DWORD error) {
 }  // namespace
 
 std::error_code ReadMetadata(const std::string& source, NativeFile, const Permissions& kept,
-                             Metadata& metadata) {
+                             std::uint32_t, Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
