@@ -173,6 +173,10 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
   const pet::RescueResult rescue = pet::RedistributeNeglect();
   CHECK(rescue.Neglect == neglect);
   if (!rescue.Changed()) {
+    // As the command ends a rescue with nothing to write: the pet is let
+    // go, so that the next input's write does not wait on its guard.
+    pet::ClearAbandonedTemporary(path);
+    CHECK(ReadAll(path) == before);
     CHECK(std::memcmp(pet::PetImage.Data, before.data(), size) == 0);
     CHECK(rescue.Left == neglect);
     switch (rescue.Outcome) {

@@ -5,10 +5,15 @@
 namespace pet {
 
 // The system calls of a save that can fail or be cut short, in the order
-// they run. CheckFolder runs at a load for a rescue (and at the save of a
-// file not loaded), before anything is written.
+// they run. The first three run at a load for a rescue (CheckFolder and
+// CheckAccessLists also at the save of a file not loaded), before anything
+// is written.
 enum class SaveStep {
   CheckFolder,
+  // Whether the file system has access lists, asked only where the new
+  // file could not get the pet's owner or group.
+  CheckAccessLists,
+  GuardAgainstWriters,
   CreateTemporary,
   ClearLeftover,  // a look at the temporary's name, removing an abandoned one
   WriteBlock,
@@ -20,7 +25,15 @@ enum class SaveStep {
   CopyFlags,
   SyncToDisk,
   CheckUnchanged,
+  // The new pet put in place: exchanged with the pet file where the file
+  // system can, else renamed over it.
+  Exchange,
   Rename,
+  // After an exchange: a look at the file it handed back, which must be the
+  // pet file loaded (else it is exchanged back), and its removal.
+  CheckReplaced,
+  ExchangeBack,
+  RemoveReplaced,
   Close,
   SyncFolder,
   RemoveTemporary,  // after a failure, or when there is nothing left to do

@@ -3,7 +3,9 @@
 #include "pet/fault_seam.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
+#include "pet/other_writers.h"
 #include "pet/pet_error.h"
+#include "pet/system/error_text.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
 
@@ -13,6 +15,9 @@ namespace {
 
 using system::FileKind;
 using system::FileStatus;
+
+// What a failure before the new pet is in place leaves.
+constexpr char PetAsItWas[] = "the pet file is as it was";
 
 // The refusals of what the path names, whatever the access.
 void RefuseIfNoPetFile(const std::string& path, const FileStatus& status) {
@@ -63,6 +68,12 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
   // A read-only file system is worded by the folder's check below.
   const std::error_code mayWrite = system::CheckFileAllowsWriting(target);
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
+    if (system::IsFileInUse(mayWrite)) throw HeldOpenForWriting(path);
+    if (mayWrite == std::errc::operation_not_permitted) {
+      throw Refusal(std::errc::operation_not_permitted, path,
+                    "the pet file is marked immutable, so nothing may replace it; remove the "
+                    "mark (as root: chattr -i) and try again");
+    }
     if (mayWrite != std::errc::permission_denied) {
       throw IoFailure(mayWrite, path, "check whether the pet file may be written");
     }
@@ -88,6 +99,19 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
                   "the pet file's folder does not allow writing, so the pet file cannot be "
                   "replaced; allow writing to the folder and try again");
   }
+  // Someone else's pet: the new file is this user's, and must leave its
+  // owner and group what they had.
+  const std::error_code keeps = RightsCanBeKept(FolderOf(target), target, status);
+  if (keeps == std::errc::operation_not_supported) {
+    const std::string owner = system::UserName(status.Kept.Owner);
+    throw Refusal(std::errc::operation_not_supported, path,
+                  "the pet file belongs to " + owner +
+                      ", and a rescue by you would take it from them or its group: the new file "
+                      "would be yours, and this file system has no access lists to give them "
+                      "their rights back; rescue it as " +
+                      owner);
+  }
+  if (keeps) throw IoFailure(keeps, path, "check whether the pet file's access list can be kept");
 }
 
 }  // namespace
@@ -110,10 +134,11 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target) {
   return status;
 }
 
-system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath) {
+system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
+                                      std::uint32_t& owner) {
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   if (const std::error_code error = RunSaveStep(
-          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found); })) {
+          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found, owner); })) {
     throw IoFailure(error, displayPath,
                     "remove " + name + ", an unfinished copy left by an interrupted save");
   }
@@ -136,7 +161,10 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   if (!system::OpenPlainFile(path, file_, opened_)) {
     try {
       RefuseIfNoPetFile(path, opened_);
-      if (access == Access::ReadWrite) CheckReplaceable(path, opened_, target_);
+      if (access == Access::ReadWrite) {
+        CheckReplaceable(path, opened_, target_);
+        GuardAgainstWriters(path);
+      }
     } catch (...) {
       Abandon();
       throw;
@@ -145,7 +173,9 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   }
   const FileStatus examined =
       access == Access::ReadWrite ? ExamineForWriting(path, target_) : StatusOfPetFile(path);
-  Check(system::OpenFile(path, access, file_, opened_), "open the pet file");
+  const std::error_code error = system::OpenFile(path, access, file_, opened_);
+  if (access == Access::ReadWrite && system::IsFileInUse(error)) throw HeldOpenForWriting(path);
+  Check(error, "open the pet file");
   opened_.IsLink = examined.IsLink;
   // Something else took the file's place between the look and the open.
   if (opened_.Kind != FileKind::Regular || !(opened_.Identity == examined.Identity)) {
@@ -153,7 +183,26 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
     throw Refusal(std::errc::device_or_resource_busy, path,
                   "the pet file was replaced while it was being opened; try again");
   }
+  if (access == Access::ReadWrite) {
+    try {
+      GuardAgainstWriters(path);
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+  }
   return opened_;
+}
+
+// Before the first byte is read, so that what the load reads is what
+// stays there while the guard holds.
+void FileHandle::GuardAgainstWriters(const std::string& path) {
+  const std::error_code error = RunSaveStep(SaveStep::GuardAgainstWriters,
+                                            [this] { return system::GuardAgainstWriters(file_); });
+  if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
+  // Without a guard (not the file's owner, or a file system without
+  // leases), the save's change check reads the pet file again instead.
+  guarded_ = !error;
 }
 
 // The policy for the temporary's name, for both platforms: create the
@@ -171,7 +220,16 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
     if (error != std::errc::file_exists) {
       Check(error, "create a temporary file in the pet file's folder");
     }
-    const system::AtTemporaryName found = ClearLeftover(name, displayPath);
+    std::uint32_t owner = 0;
+    const system::AtTemporaryName found = ClearLeftover(name, displayPath, owner);
+    if (found == system::AtTemporaryName::OthersFile) {
+      const std::string user = system::UserName(owner);
+      throw Refusal(std::errc::file_exists, displayPath,
+                    "cannot be saved, because " + name + ", a file of " + user +
+                        ", is in the way (left by a rescue of theirs, running or interrupted), "
+                        "and only they may remove it; ask " +
+                        user + " (or an administrator) to remove it, then try again");
+    }
     if (found == system::AtTemporaryName::NotAFile) RefuseInTheWay(name, displayPath);
     if (found == system::AtTemporaryName::HeldBySave) break;
   }
@@ -190,12 +248,14 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   // takes it or fails with the system's reason (a full disk, a device error).
   while (count > 0) {
     std::int32_t done = 0;
-    Check(RunSaveStep(SaveStep::WriteBlock,
-                      [&] { return system::Write(file_, buffer, count, done); }),
-          "write the pet file");
+    if (const std::error_code error = RunSaveStep(
+            SaveStep::WriteBlock, [&] { return system::Write(file_, buffer, count, done); })) {
+      throw IoFailure(error, displayPath_, "write the new copy of the pet", PetAsItWas);
+    }
     if (done <= 0) {
       throw IoFailure(std::make_error_code(std::errc::io_error), displayPath_,
-                      "write the whole pet file (the system took no more of it)");
+                      "write the whole new copy of the pet (the system took no more of it)",
+                      PetAsItWas);
     }
     buffer += done;
     count -= done;
@@ -206,7 +266,9 @@ void FileHandle::CopyPermissions(const std::string& source, system::NativeFile l
                                  const system::Permissions& kept) {
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
-  Check(system::ReadMetadata(source, loaded, kept, pet), "read the pet file's permissions");
+  // The new file is the saver's own, as created.
+  Check(system::ReadMetadata(source, loaded, kept, opened_.Kept.Owner, pet),
+        "read the pet file's permissions");
   // What the new file has, known since its creation.
   system::CopyOutcome outcome;
   outcome.Known = true;
@@ -219,8 +281,12 @@ void FileHandle::CopyPermissions(const std::string& source, system::NativeFile l
 }
 
 void FileHandle::SyncToDisk() {
-  Check(RunSaveStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); }),
-        "flush the pet file to disk");
+  // A full disk may show only now (delayed allocation, network and FUSE
+  // file systems).
+  if (const std::error_code error =
+          RunSaveStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); })) {
+    throw IoFailure(error, displayPath_, "flush the new copy of the pet to disk", PetAsItWas);
+  }
 }
 
 FileStatus FileHandle::WrittenStatus(std::int64_t size) const {
@@ -234,7 +300,10 @@ void FileHandle::Close() {
   Check(system::Close(file), "close the pet file");
 }
 
-void FileHandle::Abandon() noexcept { system::Close(Release()); }
+void FileHandle::Abandon() noexcept {
+  system::Close(Release());
+  guarded_ = false;
+}
 
 system::NativeFile FileHandle::Release() noexcept {
   const system::NativeFile file = file_;

@@ -24,10 +24,14 @@ class FileHandle {
   // checked on what was opened (opened without waiting, and without
   // following a link in the common case) or, for a link, learnt first and
   // checked again, so that nothing else (a folder, a device, a pipe) is
-  // ever read or waited on. For Access::ReadWrite also refuses a file
-  // marked read-only and a file whose folder does not allow writing, as the
-  // save will need both. Returns the status of the file opened.
+  // ever read or waited on. For Access::ReadWrite (a rescue) also refuses
+  // what ExamineForWriting refuses and a file another program has open for
+  // writing, and guards the file against writers while it stays open
+  // (system::GuardAgainstWriters) where the system can. Returns the status
+  // of the file opened.
   const system::FileStatus& OpenExisting(const std::string& path, Access access);
+  // Whether OpenExisting put a guard on the file it opened.
+  bool Guarded() const { return guarded_; }
   // The file OpenExisting opened, its links followed; the path itself when
   // it is no link, empty when the link was not resolved (read-only opens).
   const std::string& Target() const { return target_; }
@@ -63,8 +67,11 @@ class FileHandle {
  private:
   void Check(const std::error_code& error, const char* action) const;
 
+  void GuardAgainstWriters(const std::string& path);
+
   system::NativeFile file_ = system::NoFile;
   system::FileStatus opened_;
+  bool guarded_ = false;
   std::string displayPath_;
   std::string target_;
 };
@@ -72,15 +79,19 @@ class FileHandle {
 // The checks of a pet file that is to be replaced, by the load of a rescue
 // and by a save of a file not loaded: examines path and returns its status,
 // with target set to the file the path finally names. Refuses a file marked
-// read-only and one the folder does not let this user replace (no write
-// permission, a read-only file system, a sticky folder and someone else's
-// file). Throws PetFileError.
+// read-only or immutable, one this user may not write, one the folder does
+// not let this user replace (no write permission, a read-only file system,
+// a sticky folder and someone else's file), and someone else's file whose
+// owner or group a new file written by this user would lock out. Throws
+// PetFileError.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target);
 
 // Looks once at the temporary's name of a pet (name) and removes a temporary
 // abandoned there by a killed save. Throws PetFileError naming the file when
-// it cannot be removed; displayPath is the pet file.
-system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath);
+// it cannot be removed; displayPath is the pet file. owner is set to the
+// owner of another user's file found there.
+system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
+                                      std::uint32_t& owner);
 
 // Something that is no file, so no save's leftover, at the temporary's
 // name of the pet at displayPath.

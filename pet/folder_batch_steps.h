@@ -19,4 +19,10 @@ void FlushFolderOfReplaced(const std::string& path, const std::string& target);
 // folder change during the batch, the save's own calls still fail safely.
 std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file);
 
+// system::CheckRightsCanBeKept for the file target in folder, asked once a
+// batch for each folder, owner, group and mode: the pets of one folder that
+// are alike get the same answer.
+std::error_code RightsCanBeKept(const std::string& folder, const std::string& target,
+                                const system::FileStatus& file);
+
 }  // namespace pet

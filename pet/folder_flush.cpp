@@ -1,6 +1,7 @@
 #include "pet/folder_flush.h"
 
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
 #include "pet/system/file_calls.h"
+#include "pet/system/file_metadata.h"
 
 namespace pet {
 
@@ -25,6 +27,9 @@ struct Batch {
   std::unordered_map<std::string, std::size_t> IndexOf;
   // The answers of CheckFolderAllowsReplacing, by folder and file owner.
   std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
+  // The answers of CheckRightsCanBeKept, by folder, owner, group and mode.
+  std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
+      RightsKept;
 };
 Batch Current;
 
@@ -40,7 +45,7 @@ std::error_code SyncFolderStep(const std::string& folder) {
 
 }  // namespace
 
-FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}}; }
+FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}, {}}; }
 
 FolderFlushBatch::~FolderFlushBatch() {
   for (const PendingFolder& pending : Current.Folders) system::SyncFolder(pending.Folder);
@@ -80,6 +85,18 @@ std::error_code FolderAllowsReplacing(const std::string& folder, const system::F
   }
   const std::error_code answer = system::CheckFolderAllowsReplacing(folder, file);
   Current.Replacing.emplace(key, answer);
+  return answer;
+}
+
+std::error_code RightsCanBeKept(const std::string& folder, const std::string& target,
+                                const system::FileStatus& file) {
+  if (!Current.Open) return system::CheckRightsCanBeKept(target, file);
+  const auto key = std::make_tuple(folder, file.Kept.Owner, file.Kept.Group, file.Kept.Mode);
+  if (const auto known = Current.RightsKept.find(key); known != Current.RightsKept.end()) {
+    return known->second;
+  }
+  const std::error_code answer = system::CheckRightsCanBeKept(target, file);
+  Current.RightsKept.emplace(key, answer);
   return answer;
 }
 

@@ -51,7 +51,9 @@ void LoadPet(const std::string& path, LoadFor use) {
   ForgetLoadedFile();
   RefuseLeftover(path);
   // The status is taken at the open, before the first read, so that a write
-  // by the game while the file is read shows as a change when it is saved.
+  // by the game while the file is read shows as a change when it is saved;
+  // a rescue's open refuses a pet another program has open for writing,
+  // and guards it against writers from then on where the system can.
   const system::FileStatus status =
       PetFile.OpenExisting(path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly);
   PetImage.Size = 0;
@@ -82,8 +84,10 @@ void LoadPet(const std::string& path, LoadFor use) {
   // A pet the game refuses already is no pet to show or rescue.
   RefuseBrokenChecksums(path);
   // A rescue's save reads the pet's attributes and checks it for changes
-  // through the file kept open here.
+  // through the file kept open here, which keeps its guard against other
+  // writers until then.
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
+  const bool guarded = keep && PetFile.Guarded();
   const std::string target = PetFile.Target();
   const system::NativeFile kept = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();
@@ -92,7 +96,7 @@ void LoadPet(const std::string& path, LoadFor use) {
     system::Close(kept);
     RefuseTooShort(path, PetImage.Size);
   }
-  RememberLoadedFile(path, target, status, kept);
+  RememberLoadedFile(path, target, status, kept, guarded);
 }
 
 }  // namespace pet

@@ -6,6 +6,7 @@
 #include "pet/fault_seam.h"
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
+#include "pet/other_writers.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 
@@ -19,6 +20,7 @@ struct LoadedFile {
   std::string Target;  // empty when the load did not resolve a link
   system::FileStatus Status;
   system::NativeFile File = system::NoFile;  // the file loaded, when kept open
+  bool Guarded = false;                      // and guarded against writers
 };
 
 LoadedFile LastLoad;
@@ -102,25 +104,44 @@ Match ContentAt(const std::string& path, const std::string& target, const system
 }  // namespace
 
 void RememberLoadedFile(const std::string& path, const std::string& target,
-                        const system::FileStatus& status, system::NativeFile kept) {
+                        const system::FileStatus& status, system::NativeFile kept, bool guarded) {
   if (LastLoad.File != kept) system::Close(LastLoad.File);
-  LastLoad = {true, ComparablePath(path), target, status, kept};
+  LastLoad = {true, ComparablePath(path), target, status, kept, guarded && kept != system::NoFile};
   LoadedBytes.Size = PetImage.Size;
   std::memcpy(LoadedBytes.Data, PetImage.Data, static_cast<std::size_t>(PetImage.Size));
 }
 
 void ForgetLoadedFile() {
   LastLoad.Known = false;
+  ReleaseLoadedFile();
+}
+
+void ReleaseLoadedFile() {
   system::Close(LastLoad.File);
   LastLoad.File = system::NoFile;
+  LastLoad.Guarded = false;
+}
+
+bool OpenedForWritingSinceLoad() { return LastLoad.Guarded && !system::GuardHolds(LastLoad.File); }
+
+bool LoadIsGuarded() { return LastLoad.Guarded; }
+
+bool IsLoadedFile(const system::FileStatus& status) {
+  // The guard was put on before the load's first read: the file may have
+  // grown before, never since.
+  return status.Identity == LastLoad.Status.Identity && status.Size == LoadedBytes.Size &&
+         !status.MarkedReadOnly && !OpenedForWritingSinceLoad();
 }
 
 SaveTarget TargetOfSave(const std::string& path) {
   SaveTarget save;
   if (LastLoad.Known && LastLoad.Key == ComparablePath(path)) {
     save.Loaded = true;
+    save.Guarded = LastLoad.Guarded;
     save.LoadedFile = LastLoad.File;
     save.Kept = LastLoad.Status.Kept;
+    save.Identity = LastLoad.Status.Identity;
+    save.Links = LastLoad.Status.Links;
     save.Target = LastLoad.Target;
     // A read-only load learnt only that the path is a link.
     if (save.Target.empty()) {
@@ -133,7 +154,10 @@ SaveTarget TargetOfSave(const std::string& path) {
     }
     return save;
   }
-  save.Kept = ExamineForWriting(path, save.Target).Kept;
+  const system::FileStatus examined = ExamineForWriting(path, save.Target);
+  save.Kept = examined.Kept;
+  save.Identity = examined.Identity;
+  save.Links = examined.Links;
   return save;
 }
 
@@ -141,8 +165,11 @@ PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& ta
                                   system::FileStatus& now) {
   const std::error_code error =
       RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(target, now); });
+  // Whatever the bytes: the game, writing, may not be done yet.
+  if (OpenedForWritingSinceLoad()) throw OpenedForWritingMeanwhile(path);
   if (!error) {
     if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
+    if (LastLoad.Guarded && IsLoadedFile(now)) return PetOnDisk::AsLoaded;
     const Match match = ContentAt(path, target, now);
     // The same file (a game that saves in place keeps it) with the same
     // bytes, whatever its times say.
@@ -153,10 +180,7 @@ PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& ta
   }
   // A file removed since the load counts as changed too: the save must not
   // bring back a pet that someone else deleted.
-  throw Refusal(std::errc::device_or_resource_busy, path,
-                "the pet file changed on disk since it was opened (is the game still "
-                "running?), so it was not overwritten; close the game first, then rescue the "
-                "pet again");
+  throw ChangedMeanwhile(path);
 }
 
 }  // namespace pet

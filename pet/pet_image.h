@@ -28,21 +28,31 @@ extern std::uint8_t Block[BlockSize];
 // Refuses anything that is not a regular file between the length of the stat
 // table and ImageCapacity bytes, the unfinished copy an interrupted save
 // may leave, and a pet whose checksums do not match where Pellorin knows
-// them (see game_checksums.h), which the game refuses already. For LoadFor::Rewriting (a rescue)
-// also refuses, before anything is read, a file marked read-only and a file in a folder that does
-// not allow writing. Throws PetFileError.
+// them (see game_checksums.h), which the game refuses already. For
+// LoadFor::Rewriting (a rescue) also refuses, before anything is read, a
+// file that may not be replaced (marked read-only or immutable, not
+// writable by this user, in a folder that does not allow writing, or
+// someone else's whose rights a new file could not keep) and a file another
+// program has open for writing (the game still running); the file then
+// stays open, guarded against other writers where the system can, until
+// the save, CheckSaveCanStart or ClearAbandonedTemporary ends the rescue.
+// Throws PetFileError.
 void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 
 // Writes PetImage.Data[0, Size) over the existing file at path. The bytes go
 // to the pet's temporary beside it, which replaces the pet file only once all
 // of them are on disk, so a failed save leaves the pet file exactly as it
-// was. Refuses to replace the file last loaded from path if it changed on
-// disk since (the game saved it), and the refusals of LoadPet for writing
-// for a file not loaded. When the pet file already holds exactly the bytes
-// of PetImage (another rescue of the same pet saved them meanwhile), the
-// save has nothing left to do and returns. A failed flush of the folder
-// after the replace is reported: the new pet is in place, but may not
-// survive a crash. Throws PetFileError.
+// was. Refuses to replace the file last loaded from path if another program
+// opened it for writing or it changed on disk since (the game saved it, in
+// place or by rename), and the refusals of LoadPet for writing for a file
+// not loaded. When the pet file already holds exactly the bytes of PetImage
+// (another rescue of the same pet saved them meanwhile), the save has
+// nothing left to do and returns. What is true after the replace is
+// reported, the new pet being in place: a failed flush of the folder (it
+// may not survive a crash), an old pet that could not be removed, a
+// program that opened the old pet for writing just as it was replaced, and
+// other names (hard links) of the pet file that keep the old pet. Lets go
+// of the loaded pet file however it ends. Throws PetFileError.
 void SavePet(const std::string& path);
 
 // What a save of the pet at path, loaded for rewriting, would refuse before
@@ -53,9 +63,10 @@ void SavePet(const std::string& path);
 void CheckSaveCanStart(const std::string& path);
 
 // Removes the temporary a killed save of the pet at path left, if any and
-// if no running save holds it: one look at one name. For a rescue that has
-// nothing to write. Throws PetFileError naming a leftover that cannot be
-// removed.
+// if no running save holds it: one look at one name; another user's file
+// there is left alone. For a rescue that has nothing to write, which it
+// ends: the loaded pet file is let go. Throws PetFileError naming a
+// leftover that cannot be removed.
 void ClearAbandonedTemporary(const std::string& path);
 
 }  // namespace pet

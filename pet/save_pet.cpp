@@ -2,6 +2,7 @@
 // README's "What Pellorin promises about your pet file" that it keeps.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "pet/fault_seam.h"
@@ -9,6 +10,7 @@
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
 #include "pet/loaded_file.h"
+#include "pet/other_writers.h"
 #include "pet/pet_error.h"
 #include "pet/pet_file.h"
 #include "pet/pet_image.h"
@@ -19,6 +21,21 @@
 namespace pet {
 
 namespace {
+
+// However a save ends, it lets go of the pet file the load kept open, so
+// that a program waiting to write it goes on.
+struct ReleaseLoadedFileAtEnd {
+  ReleaseLoadedFileAtEnd() = default;
+  ReleaseLoadedFileAtEnd(const ReleaseLoadedFileAtEnd&) = delete;
+  ReleaseLoadedFileAtEnd& operator=(const ReleaseLoadedFileAtEnd&) = delete;
+  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(); }
+};
+
+// What putting the new pet in place found at the pet file's name.
+enum class Replaced {
+  TheFileLoaded,  // the new pet is in its place
+  AnotherFile,    // a file saved there by rename just before: exchanged back
+};
 
 // The pet's temporary, open in PetFile and held there from its creation
 // until it has replaced the pet file. An interrupt removes it too, through
@@ -59,19 +76,94 @@ class TemporaryFile {
     }
   }
 
-  // Puts the temporary in place of target. It is still held meanwhile: once
-  // closed, another run could take it for abandoned.
-  void Replace(const std::string& target) {
+  // Puts the temporary in place of the pet file, save.Target. Where the
+  // file system can, the two are exchanged, and what the exchange hands
+  // back must be the file loaded (IsLoadedFile): else the two are exchanged
+  // back, and AnotherFile is returned. report is set to what is to be told
+  // once the save is done, though the new pet is in place. The temporary is
+  // still held meanwhile: once closed, another run could take it for
+  // abandoned.
+  Replaced Replace(const SaveTarget& save, std::optional<PetFileError>& report) {
     system::InterruptsHeld held;
+    std::error_code error = RunSaveStep(
+        SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, save.Target); });
+    if (error == std::errc::not_supported) return RenameOver(save);
+    if (error) {
+      // A pet file removed since the load is not brought back.
+      system::FileStatus there;
+      if (error == std::errc::no_such_file_or_directory &&
+          system::Examine(save.Target, there) == std::errc::no_such_file_or_directory) {
+        throw ChangedMeanwhile(path_);
+      }
+      throw IoFailure(error, path_, "replace the pet file");
+    }
+    // The temporary's name holds what was the pet file. A program whose
+    // open for writing waits on the guard opened the file the name gave it
+    // then: that file goes back too.
+    system::FileStatus handedBack;
+    error =
+        RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
+    if (error || (save.Loaded && !IsLoadedFile(handedBack))) {
+      ExchangeBack(save.Target);
+      if (error) throw IoFailure(error, path_, "check which file the rescued pet replaced");
+      return Replaced::AnotherFile;
+    }
+    Forget();
+    // The old pet; its other names, if any, keep it.
+    error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(name_); });
+    // An open for writing that reached the old pet just as it was replaced
+    // now writes to a file without a name.
+    if (save.Loaded && OpenedForWritingSinceLoad()) {
+      report = OpenedForWritingAsReplaced(path_);
+    } else if (error) {
+      report = IoFailure(error, path_, "remove " + name_ + ", the pet file as it was before",
+                         "the rescued pet is in place; remove " + name_ + " by hand");
+    }
+    ReleaseLoadedFile();
+    return Replaced::TheFileLoaded;
+  }
+
+ private:
+  // Where files cannot be exchanged: a rename over the pet file. A pet the
+  // load still guards is checked just before; a save by the game between
+  // the check and the rename is not seen.
+  Replaced RenameOver(const SaveTarget& save) {
+    if (save.Loaded && LoadIsGuarded()) {
+      system::FileStatus now;
+      const std::error_code error =
+          RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(save.Target, now); });
+      if (error || !IsLoadedFile(now)) return Replaced::AnotherFile;
+    }
     const std::error_code error = RunSaveStep(SaveStep::Rename, [&] {
-      return system::ReplaceWithTemporary(PetFile.Native(), name_, target);
+      return system::ReplaceWithTemporary(PetFile.Native(), name_, save.Target);
     });
     if (error) throw IoFailure(error, path_, "replace the pet file");
+    Forget();
+    return Replaced::TheFileLoaded;
+  }
+
+  // Swaps back what the exchange swapped.
+  void ExchangeBack(const std::string& target) {
+    const std::error_code error = RunSaveStep(
+        SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, target); });
+    if (!error) return;
+    // The other file stays at the temporary's name: never removed as the
+    // temporary.
+    Forget();
+    throw IoFailure(error, path_, "put back the pet file that changed as it was being replaced",
+                    name_ +
+                        " now holds it, and the pet file the rescued pet: close the game, "
+                        "then move " +
+                        name_ + " back in place of the pet file by hand");
+  }
+
+  // The temporary is the pet file, or the other file is at its name: an
+  // interrupt or a failure must not remove it.
+  void Forget() {
     system::ForgetTemporaryFile();
     created_ = false;
   }
 
- private:
   std::error_code Remove() noexcept {
     if (!created_) return {};
     created_ = false;
@@ -90,8 +182,9 @@ class TemporaryFile {
       // file); the look locks it again first, so that a temporary another
       // run made meanwhile stays.
       system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+      std::uint32_t owner = 0;
       error = RunSaveStep(SaveStep::ClearLeftover,
-                          [&] { return system::ClearAbandoned(name_, found); });
+                          [&] { return system::ClearAbandoned(name_, found, owner); });
     }
     system::ForgetTemporaryFile();
     return error;
@@ -110,17 +203,37 @@ void WritePetImage() {
   }
 }
 
+// The pet file had other names (hard links): they keep the old pet.
+PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t links) {
+  const std::uint32_t others = links - 1;
+  return Refusal(
+      std::errc::too_many_links, path,
+      "the rescued pet is in place under this name, but the pet file had " +
+          (others == 1 ? std::string("1 other name (a hard link), which keeps")
+                       : std::to_string(others) + " other names (hard links), which keep") +
+          " the pet as it was before the rescue");
+}
+
 }  // namespace
 
 void SavePet(const std::string& path) {
   // The file the path names, its links followed ("a symbolic link stays a
   // link"); a file not loaded gets the refusals of a load for writing.
   const SaveTarget save = TargetOfSave(path);
+  ReleaseLoadedFileAtEnd release;
 
   // A held temporary beside the pet, a leftover of a killed save cleared
   // first ("no litter"; a second save at the same moment is told to wait).
   TemporaryFile temporary(save.Target, path);
   system::FileStatus written;
+  std::optional<PetFileError> report;
+  // Another rescue that saved these very bytes meanwhile did this save's
+  // work.
+  const auto doneAlready = [&](system::FileStatus now) {
+    temporary.Discard();
+    now.Kept = save.Kept;
+    RememberLoadedFile(path, save.Target, now);
+  };
   try {
     // Every byte, then the pet's permissions (a write clears the set-id
     // bits), then all of it on disk before anything replaces the pet ("old
@@ -131,21 +244,27 @@ void SavePet(const std::string& path) {
     written = PetFile.WrittenStatus(PetImage.Size);
     written.Kept = save.Kept;
 
-    // The pet still holds exactly the bytes loaded, whatever its times say
-    // ("the game's save wins"). Another rescue that saved these very bytes
-    // meanwhile did this save's work.
-    if (save.Loaded) {
-      system::FileStatus now;
-      if (CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
-        temporary.Discard();
-        now.Kept = save.Kept;
-        RememberLoadedFile(path, save.Target, now);
-        return;
-      }
+    // The pet is still the file loaded with the bytes loaded, whatever its
+    // times say ("the game's save wins"): a pet the load guards is checked
+    // as the exchange hands it back; one without a guard (someone else's,
+    // or on a file system without leases) is read again now, and on Windows
+    // it is checked while it is still held.
+    system::FileStatus now;
+    if (save.Loaded && (!save.Guarded || !system::ReplacesFilesHeldOpen) &&
+        CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
+      return doneAlready(now);
     }
 
-    // One rename puts the new pet in place.
-    temporary.Replace(save.Target);
+    // One step puts the new pet in place; Windows renames over no open file.
+    if (!system::ReplacesFilesHeldOpen) ReleaseLoadedFile();
+    if (temporary.Replace(save, report) == Replaced::AnotherFile) {
+      // Saved over meanwhile: the game's save stays, unless it is this very
+      // pet (another rescue's).
+      if (CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
+        return doneAlready(now);
+      }
+      throw ChangedMeanwhile(path);
+    }
   } catch (const PetFileError& failure) {
     temporary.DiscardAfter(failure);
   }
@@ -161,9 +280,13 @@ void SavePet(const std::string& path) {
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so.
   FlushFolderOfReplaced(path, save.Target);
+  if (report) throw *report;
+  if (save.Links > 1) throw OtherNamesKeepTheOldPet(path, save.Links);
 }
 
 void CheckSaveCanStart(const std::string& path) {
+  // Nothing is saved: the rescue ends here, and the pet is let go.
+  ReleaseLoadedFileAtEnd release;
   const std::string name = TemporaryNameFor(TargetOfSave(path).Target);
   system::FileStatus found;
   const std::error_code error = system::Examine(name, found);
@@ -175,7 +298,11 @@ void CheckSaveCanStart(const std::string& path) {
 }
 
 void ClearAbandonedTemporary(const std::string& path) {
-  ClearLeftover(TemporaryNameFor(TargetOfSave(path).Target), path);
+  // Nothing is to be saved: the rescue ends here.
+  ReleaseLoadedFile();
+  // Another user's file at the name is theirs to remove.
+  std::uint32_t owner = 0;
+  ClearLeftover(TemporaryNameFor(TargetOfSave(path).Target), path, owner);
 }
 
 }  // namespace pet

@@ -2,7 +2,8 @@
 # Builds the Windows programs with MinGW-w64 and tests them under Wine:
 # - 64-bit build: the whole suite through CTest with Wine as the emulator;
 # - 32-bit build: the tests that hold on every system, once, through CTest;
-# - both builds: pellorin-cli.exe rescuing and refusing pet files, and the
+# - both builds: pellorin-cli.exe rescuing and refusing pet files (one that
+#   another program holds open for writing among them), and the
 #   window on a virtual X server (Xvfb with openbox), driven with xdotool as
 #   a person would: Return and keypad Enter on the focused button, a rescue
 #   through the real file dialog, the error box of a missing file, the
@@ -183,9 +184,32 @@ cli_cases() {
     [[ ! -s $work/out ]] || fail "$bits-bit: ${refusal%%|*} was reported on"
   done
   cmp "$pets/ReadOnly.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the read-only pet changed"
+
+  # Another program with the pet open for writing, as the game still
+  # running: cmd appending to it while its input stays open. Refused before
+  # anything is shown, the file left to it.
+  cp "$fixtures/runaway.pet" "$pets/Held.pet"
+  mkfifo "$work/input$bits"
+  local wine=$wine64 holder keep
+  [[ $bits == 32 ]] && wine=$wine32
+  WINEPREFIX=$work/prefix$bits "$wine" cmd /c 'more >> C:\pets\Held.pet' \
+    <"$work/input$bits" >/dev/null 2>&1 &
+  holder=$!
+  exec {keep}>"$work/input$bits"
+  for _ in $(seq 300); do
+    find /proc/[0-9]*/fd -lname "$pets/Held.pet" 2>/dev/null | grep -q . && break
+    sleep 0.1
+  done
+  run_cli "$bits" rescue 'C:\pets\Held.pet'
+  exec {keep}>&-
+  wait "$holder" || true
+  ((status == 1)) && [[ ! -s $work/out ]] &&
+    grep -qF 'C:\pets\Held.pet: another program has the pet file open for writing (is the game still running?)' "$work/err" ||
+    fail "$bits-bit: a pet held open for writing: status $status, $(cat "$work/err")"
+  cmp "$pets/Held.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the held pet changed"
   cmp "$pets/Damaged.pet" "$work/damaged.pet" || fail "$bits-bit: the damaged pet changed"
   echo "pellorin-cli.exe $bits-bit: rescue, dry run, wildcards, /?, untouched content pet," \
-    "checksums kept and 5 refusals passed"
+    "checksums kept, 5 refusals and a pet held open for writing passed"
 }
 
 # window_id PID PATTERN [MIN_WIDTH]: the first visible window of the program

@@ -81,6 +81,8 @@ struct FileStatus {
   // (whoever runs the program, root included); on Windows it has the
   // read-only attribute.
   bool MarkedReadOnly = false;
+  // How many names (hard links) the file has.
+  std::uint32_t Links = 1;
   Permissions Kept;
 };
 
@@ -94,11 +96,14 @@ enum class Access { ReadOnly, ReadWrite };
 std::error_code Examine(const std::string& path, FileStatus& status);
 
 // Opens the existing file at path, which Examine found to be a regular file,
-// for reading or for reading and writing, shared with other programs (the
-// game may read and write it meanwhile), never creating it, never blocking
-// on it and never making it a controlling terminal. Fills opened with the
-// status of what was actually opened (identity, size, modification time,
-// kind), so that the core can check it is the file examined.
+// never creating it, never blocking on it and never making it a
+// controlling terminal. Access::ReadOnly shares the file with every other
+// program; Access::ReadWrite opens it for a rescue, which only reads it too,
+// and on Windows keeps others from writing it until it is closed (a
+// sharing violation, see IsFileInUse, when another program has it open for
+// writing already). Fills opened with the status of what was actually
+// opened (identity, size, modification time, kind), so that the core can
+// check it is the file examined.
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened);
 
@@ -123,8 +128,12 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // Whether the program may write to the file at path itself, as the access
 // list or mode bits grant it. A rescue opens the pet for reading only and
 // replaces it by a new file, so this keeps it from taking over a pet that
-// its user could not have changed. Empty when it may; on Windows, where the
-// rescue's open asks for writing itself, always empty.
+// its user could not have changed. Empty when it may;
+// std::errc::permission_denied when it may not, and on POSIX
+// std::errc::operation_not_permitted for a file marked immutable (chattr
+// +i), which nobody may replace. On Windows, a sharing violation (see
+// IsFileInUse) when another program holds the file so that it may not be
+// written.
 std::error_code CheckFileAllowsWriting(const std::string& path);
 
 // The path of the file that the symbolic link path finally points to, as an
@@ -142,9 +151,29 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
 
 // Whether a rescue's load keeps the pet file open until the save, which
 // then reads its attributes and checks it for changes through it, instead
-// of opening it twice more. Not on Windows, where an open file stands in
-// the way of the game's own save.
+// of opening it twice more, and which is guarded through it (below).
 extern const bool KeepsLoadedFileOpen;
+
+// Guards the pet file that a rescue's load opened (file, read-only) against
+// other programs writing it, for as long as file stays open. On Linux a
+// read lease: the kernel tells whether any program has the file open for
+// writing, and ends the lease when one opens it for writing (or cuts it
+// short) later, holding that open back until file is closed. On Windows the
+// load's open keeps writers out by itself, and this does nothing. Empty
+// when the guard holds; std::errc::resource_unavailable_try_again when
+// another program has the file open for writing now; any other error when
+// the file system or the user's rights offer no guard (a lease needs the
+// file's owner), and the rescue does without.
+std::error_code GuardAgainstWriters(NativeFile file);
+
+// Whether the guard that GuardAgainstWriters put on file still holds: false
+// once another program has opened the file for writing since. One call.
+bool GuardHolds(NativeFile file);
+
+// Whether a file held open by the load (and so guarded) can be replaced by
+// the save's rename while it stays open. Not on Windows, which renames over
+// no file that is open: the load's file is closed just before.
+extern const bool ReplacesFilesHeldOpen;
 
 // One system write of count bytes at the current position; done is the
 // count the system took, which may be less (a full disk, or an error the
@@ -180,16 +209,31 @@ enum class AtTemporaryName {
   Removed,     // a temporary abandoned by a killed save; it was removed
   HeldBySave,  // a running save holds it
   NotAFile,    // a folder, pipe, link or other thing that is not a file
+  OthersFile,  // another user's file, which this user may not remove or
+               // not even look into (POSIX)
 };
 // Looks at path once and removes a regular file there that no running save
 // holds. Fails (with the system's error) only when the look or the removal
-// fails.
-std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found);
+// fails. owner is set to the file's owner for OthersFile.
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
+                               std::uint32_t& owner);
 
 // Removes the temporary at path while it is still held, then closes it, so
 // that no other run can take it over in between. Returns the removal's
 // failure; a name already gone is none.
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
+
+// Exchanges the temporary at temporaryPath (its bytes flushed to disk,
+// still open and held) with the file at target, in one step that a crash
+// leaves either undone or done (renameat2 with RENAME_EXCHANGE): the
+// temporary is then at target, and the file that was there at
+// temporaryPath, for the core to check and remove. Called again with the
+// same paths, it exchanges them back. Fails with
+// std::errc::no_such_file_or_directory when nothing is at target, and with
+// std::errc::not_supported or another error where the file system (or
+// Windows) cannot exchange files: the core then falls back on
+// ReplaceWithTemporary.
+std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target);
 
 // Puts the temporary at temporaryPath (its bytes flushed to disk, still open
 // and held) in place of the file at target, in one step that a crash leaves
@@ -201,6 +245,10 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
 // else; a sharing violation on it means a save is under way).
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
+
+// Removes the file at path: the old pet file an exchange left at the
+// temporary's name. A name already gone is no failure.
+std::error_code RemoveFile(const std::string& path);
 
 // Makes the folder's entries (the replace) durable. Where the platform has
 // no such step it does nothing.

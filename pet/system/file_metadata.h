@@ -41,6 +41,10 @@ struct Metadata {
   // POSIX: the flags chattr shows, when the file system has them.
   bool HasFlags = false;
   std::uint32_t Flags = 0;
+  // POSIX: what the user who saves may do with the pet file (read 4, write
+  // 2, execute 1), when it is someone else's: the new file, theirs, gives
+  // them no more.
+  std::uint32_t SaverRights = 07;
 };
 
 // What the steps could not keep, so that later steps narrow the mode.
@@ -54,13 +58,35 @@ struct CopyOutcome {
   bool Known = false;
   bool ModeKnown = false;
   Permissions Now;
+  // POSIX: the new file got an access list that gives the pet's previous
+  // owner and group their rights, as it could not get their ids; its mode
+  // bits are then those of that list (ListMode).
+  bool HandedOver = false;
+  std::uint32_t ListMode = 0;
 };
+
+// Whether a new file written by this user can leave everyone the rights
+// they had to the pet file at target (a resolved path), whose status is
+// given, before anything is written. Where the new file cannot get the
+// pet's owner (only root can give a file away) or group (a user can give a
+// file only a group of theirs), and the previous owner or group had rights
+// that others did not, CopyAccessList gives those back through the new
+// file's access list. Empty when that is not needed or the file system has
+// access lists; std::errc::operation_not_supported when someone would lose
+// their rights and the file system has no access lists. Always empty on
+// Windows, where the new file keeps the pet's access list.
+std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status);
+
+// The name of the user with id, or "user ID" where no account has it; on
+// Windows always the latter.
+std::string UserName(std::uint32_t id);
 
 // Reads what the new file is to take over from the pet file at source (a
 // resolved path, no link); Kept comes from the load. loaded is the file the
-// load kept open (see KeepsLoadedFileOpen), or NoFile.
+// load kept open (see KeepsLoadedFileOpen), or NoFile; saver is the user
+// who saves (the new file's owner).
 std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
-                             Metadata& metadata);
+                             std::uint32_t saver, Metadata& metadata);
 
 // The owner (root only) and the group (root, or a member of the pet's
 // group). "Not supported" is nothing to do; a group that cannot be kept
@@ -68,7 +94,9 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome);
 // Each attribute the file system refuses is left out.
 std::error_code CopyAttributes(NativeFile file, const Metadata& pet);
-// The access list; an inherited one the pet does not have is removed.
+// The access list; an inherited one the pet does not have is removed. Where
+// the new file has not got the pet's owner or group, a list that gives them
+// their previous rights (see CheckRightsCanBeKept), which must then be set.
 std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome);
 // The mode bits, set-id bits included, narrowed for what was not kept. Where
 // the file system cannot set them, what the new file has is accepted only

@@ -1,12 +1,19 @@
 // The game saves the pet while the rescue has it open: the game's file wins
-// and the user is told to close the game.
+// and the user is told to close the game. The game is another process, as
+// it is for players: where the rescue guards the pet, a save that opens it
+// for writing waits for the rescue to let go and ends it; without a guard
+// (a file system without leases), the save goes ahead and the byte-exact
+// check sees it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
@@ -21,82 +28,100 @@ namespace fs = std::filesystem;
 
 const StatValues GameSaved{60, 60, 20, 3, 0, 0, 10, 80, 13};
 
+std::string Told(const std::string& path, const char* what) {
+  return path + ": " + what +
+         " (is the game still running?), so it was not overwritten; close the game first, then "
+         "rescue the pet again";
+}
+std::string ChangedOnDiskMessage(const std::string& path) {
+  return Told(path, "the pet file changed on disk since it was opened");
+}
+std::string OpenedForWritingMessage(const std::string& path) {
+  return Told(path, "another program opened the pet file for writing during the rescue");
+}
+
+// Sets the file's access and modification times.
+void SetTimes(const std::string& path, const timespec (&times)[2]) {
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
+}
+
+enum class Way { ByRename, InPlace, InPlaceKeepingTheTime, Removal };
+
 struct Change {
   const char* name;
-  // Changes the pet file at path as the game would; returns what the file
-  // then holds.
-  std::function<Bytes(const std::string& path)> apply;
+  Way way;
+  Bytes saved;  // what the game's save holds; nothing for a removal
 };
 
 void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 
-// Sets the file's access and modification times.
-void SetTimes(const std::string& path, const timespec (&times)[2]) {
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+bool OpensThePet(const Change& change) {
+  return change.way == Way::InPlace || change.way == Way::InPlaceKeepingTheTime;
 }
 
-// The game saves the pet in place, at the same length, and the file keeps
-// the time it had: what a file system with two-second or one-second times
-// (FAT, exFAT) shows of a save within the same tick.
-Bytes SaveInPlaceKeepingTheTime(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0);
-  const timespec times[2] = {status.st_atim, status.st_mtim};
-  const Bytes saved = MakePet(static_cast<std::size_t>(status.st_size), GameSaved);
-  WriteFile(path, saved);
-  SetTimes(path, times);
+// The game's save, in the game's process. In place at the same length, the
+// file keeps the time it had: what a file system with two-second or
+// one-second times (FAT, exFAT) shows of a save within the same tick.
+void Save(const std::string& path, const Change& change) {
+  switch (change.way) {
+    case Way::ByRename:
+      WriteFile(path + ".new", change.saved);
+      fs::rename(path + ".new", path);
+      return;
+    case Way::InPlace:
+      WriteFile(path, change.saved);
+      return;
+    case Way::InPlaceKeepingTheTime: {
+      struct stat status {};
+      if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("stat");
+      const timespec times[2] = {status.st_atim, status.st_mtim};
+      WriteFile(path, change.saved);
+      SetTimes(path, times);
+      return;
+    }
+    case Way::Removal:
+      fs::remove(path);
+      return;
+  }
+}
+
+Bytes OneByteChanged() {
+  Bytes saved = MakePet(5500, Runaway);
+  saved[5499] ^= 1;
   return saved;
 }
 
 const Change Changes[] = {
-    {"ReplacedByANewFile",
-     [](const std::string& path) {
-       const Bytes saved = MakePet(5500, GameSaved);
-       WriteFile(path + ".new", saved);
-       fs::rename(path + ".new", path);
-       return saved;
-     }},
-    {"RewrittenInPlaceLonger",
-     [](const std::string& path) {
-       const Bytes saved = MakePet(6000, GameSaved);
-       WriteFile(path, saved);
-       return saved;
-     }},
-    {"RewrittenInPlaceSameLengthAndTime", SaveInPlaceKeepingTheTime},
-    {"OneByteChangedInPlaceSameTime",
-     [](const std::string& path) {
-       struct stat status {};
-       EXPECT_EQ(::stat(path.c_str(), &status), 0);
-       const timespec times[2] = {status.st_atim, status.st_mtim};
-       Bytes saved = ReadFile(path);
-       saved[5499] ^= 1;
-       WriteFile(path, saved);
-       SetTimes(path, times);
-       return saved;
-     }},
-    {"Removed",
-     [](const std::string& path) {
-       fs::remove(path);
-       return Bytes{};
-     }},
+    {"ReplacedByANewFile", Way::ByRename, MakePet(5500, GameSaved)},
+    {"RewrittenInPlaceLonger", Way::InPlace, MakePet(6000, GameSaved)},
+    {"RewrittenInPlaceSameLengthAndTime", Way::InPlaceKeepingTheTime, MakePet(5500, GameSaved)},
+    {"OneByteChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged()},
+    {"Removed", Way::Removal, {}},
 };
 
-class ChangedOnDisk : public testing::TestWithParam<Change> {};
+// Fails the guard as a file system without leases does.
+int WithoutGuard(pet::SaveStep step) {
+  return step == pet::SaveStep::GuardAgainstWriters ? EINVAL : 0;
+}
+
+class ChangedOnDisk : public testing::TestWithParam<std::tuple<Change, bool>> {};
 
 TEST_P(ChangedOnDisk, IsNotOverwrittenAndTheUserIsToldToCloseTheGame) {
+  const auto& [change, guarded] = GetParam();
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, MakePet(5500, Runaway));
-  pet::LoadPet(path);
+  {
+    StepHook noGuard(guarded ? [](pet::SaveStep) { return 0; } : WithoutGuard);
+    pet::LoadPet(path);
+  }
   pet::RedistributeNeglect();
 
   // The game saves while the rescue writes its copy.
-  Bytes gameFile;
-  bool changed = false;
+  std::optional<GameSave> game;
   StepHook hook([&](pet::SaveStep step) {
-    if (step == pet::SaveStep::WriteBlock && !changed) {
-      changed = true;
-      gameFile = GetParam().apply(path);
+    if (step == pet::SaveStep::WriteBlock && !game) {
+      game.emplace(path, OpensThePet(change), [&] { Save(path, change); });
     }
     return 0;
   });
@@ -104,32 +129,43 @@ TEST_P(ChangedOnDisk, IsNotOverwrittenAndTheUserIsToldToCloseTheGame) {
     pet::SavePet(path);
     ADD_FAILURE() << "the save overwrote the game's file";
   } catch (const pet::PetFileError& failure) {
-    EXPECT_EQ(std::string(failure.what()),
-              path +
-                  ": the pet file changed on disk since it was opened (is the game still "
-                  "running?), so it was not overwritten; close the game first, then rescue the "
-                  "pet again");
+    EXPECT_EQ(std::string(failure.what()), guarded && OpensThePet(change)
+                                               ? OpenedForWritingMessage(path)
+                                               : ChangedOnDiskMessage(path));
   }
-  ASSERT_TRUE(changed);
-  if (gameFile.empty()) {
+  ASSERT_TRUE(game);
+  // Held back until the rescue let go of the pet, where it was guarded.
+  EXPECT_EQ(game->Waited(), guarded && OpensThePet(change));
+  ASSERT_TRUE(game->Finish());
+  if (change.saved.empty()) {
     EXPECT_TRUE(dir.Entries().empty());
   } else {
-    EXPECT_EQ(ReadFile(path), gameFile);
+    EXPECT_EQ(ReadFile(path), change.saved);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ChangedOnDisk, testing::ValuesIn(Changes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, ChangedOnDisk,
+                         testing::Combine(testing::ValuesIn(Changes), testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Guarded" : "WithoutGuard");
+                         });
+
+const Change& GameSavesInPlace() { return Changes[2]; }
 
 TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, MakePet(5500, Runaway));
   pet::LoadPet(path);
-  const Bytes gameFile = SaveInPlaceKeepingTheTime(path);
-  pet::RedistributeNeglect();
-  EXPECT_THROW(pet::SavePet(path), pet::PetFileError);
+  {
+    GameSave game(path, true, [&] { Save(path, GameSavesInPlace()); });
+    pet::RedistributeNeglect();
+    EXPECT_THROW(pet::SavePet(path), pet::PetFileError);
+    ASSERT_TRUE(game.Finish());
+  }
+  const Bytes gameFile = GameSavesInPlace().saved;
   EXPECT_EQ(ReadFile(path), gameFile);
 
   pet::LoadPet(path);
@@ -146,12 +182,16 @@ TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   WriteFile(path, MakePet(5500, Runaway));
-  pet::LoadPet(path);
-  const Bytes gameFile = SaveInPlaceKeepingTheTime(path);
+  {
+    StepHook noGuard(WithoutGuard);
+    pet::LoadPet(path);
+  }
+  GameSave game(path, true, [&] { Save(path, GameSavesInPlace()); });
+  ASSERT_TRUE(game.Finish());
   pet::RedistributeNeglect();
   const std::string respelled = dir.Path().string() + "/.//Whiskers.pet";
   EXPECT_THROW(pet::SavePet(respelled), pet::PetFileError);
-  EXPECT_EQ(ReadFile(path), gameFile);
+  EXPECT_EQ(ReadFile(path), GameSavesInPlace().saved);
 }
 
 TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
@@ -165,10 +205,6 @@ TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   pet::SavePet(path);
   EXPECT_EQ(ReadFile(path)[4000], static_cast<std::uint8_t>(pet::PetImage.Data[4000]));
 }
-
-}  // namespace
-
-namespace {
 
 // Times play no part: a file whose times moved but whose bytes did not is
 // the file loaded, and is replaced.

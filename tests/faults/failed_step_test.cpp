@@ -27,7 +27,12 @@ struct Fault {
   SaveStep step;
   int occurrence;  // fail the step the nth time it runs
   int error;
-  const char* action;  // what the message says could not be done
+  const char* action;           // what the message says could not be done
+  const char* consequence;      // and what it says that leaves, if anything
+  bool cannotExchange = false;  // a file system that can only rename over the pet
+  // A file system without leases, where the pet file is read again before
+  // the replace.
+  bool unguarded = false;
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -37,7 +42,12 @@ class FailedStep : public testing::TestWithParam<Fault> {
   // A loaded and rescued pet, about to be saved.
   void SetUp() override {
     WriteFile(path_, OldPet);
-    pet::LoadPet(path_);
+    {
+      StepHook noGuard([](SaveStep step) {
+        return step == SaveStep::GuardAgainstWriters && GetParam().unguarded ? EINVAL : 0;
+      });
+      pet::LoadPet(path_);
+    }
     ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   }
   TempDir dir_;
@@ -49,6 +59,7 @@ TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
   int seen = 0;
   {
     StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::Exchange && fault.cannotExchange) return ENOTSUP;
       return step == fault.step && ++seen == fault.occurrence ? fault.error : 0;
     });
     try {
@@ -56,9 +67,10 @@ TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
       ADD_FAILURE() << "the save did not fail";
     } catch (const pet::PetFileError& failure) {
       EXPECT_EQ(failure.code().value(), fault.error);
-      const std::string expected = path_ + ": cannot " + fault.action + ": " +
-                                   std::strerror(fault.error) + " (error " +
-                                   std::to_string(fault.error) + ")";
+      std::string expected = path_ + ": cannot " + fault.action + ": " +
+                             std::strerror(fault.error) + " (error " + std::to_string(fault.error) +
+                             ")";
+      if (*fault.consequence != '\0') expected += std::string("; ") + fault.consequence;
       EXPECT_EQ(std::string(failure.what()), expected);
     }
   }
@@ -74,19 +86,26 @@ TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
 // The steps of every system's save, and on POSIX the setting of the mode
 // (Windows files keep attributes and an access list instead).
 std::vector<Fault> EveryStep() {
+  // A full disk, or any failed write, leaves the pet file as it was, and says so.
+  static constexpr char AsItWas[] = "the pet file is as it was";
   std::vector<Fault> faults{
       Fault{"CreateTemporary", SaveStep::CreateTemporary, 1, EROFS,
-            "create a temporary file in the pet file's folder"},
-      Fault{"FirstBlockFirstByte", SaveStep::WriteBlock, 1, EIO, "write the pet file"},
-      Fault{"MiddleBlock", SaveStep::WriteBlock, 2, ENOSPC, "write the pet file"},
-      Fault{"LastBlock", SaveStep::WriteBlock, 3, EFBIG, "write the pet file"},
-      Fault{"FlushToDisk", SaveStep::SyncToDisk, 1, EIO, "flush the pet file to disk"},
+            "create a temporary file in the pet file's folder", ""},
+      Fault{"FirstBlockFirstByte", SaveStep::WriteBlock, 1, EIO, "write the new copy of the pet",
+            AsItWas},
+      Fault{"MiddleBlockFullDisk", SaveStep::WriteBlock, 2, ENOSPC, "write the new copy of the pet",
+            AsItWas},
+      Fault{"LastBlock", SaveStep::WriteBlock, 3, EFBIG, "write the new copy of the pet", AsItWas},
+      Fault{"FlushToDiskFullDisk", SaveStep::SyncToDisk, 1, ENOSPC,
+            "flush the new copy of the pet to disk", AsItWas},
       Fault{"CheckUnchanged", SaveStep::CheckUnchanged, 1, EACCES,
-            "check whether the pet file changed since it was opened"},
-      Fault{"Rename", SaveStep::Rename, 1, EBUSY, "replace the pet file"}};
+            "check whether the pet file changed since it was opened", "", false, true},
+      Fault{"Exchange", SaveStep::Exchange, 1, EBUSY, "replace the pet file", ""},
+      Fault{"RenameWhereNothingExchanges", SaveStep::Rename, 1, EBUSY, "replace the pet file", "",
+            true}};
   if (HasPosixModes()) {
     faults.push_back(
-        {"CopyMode", SaveStep::CopyMode, 1, EPERM, "give the new pet file its permissions"});
+        {"CopyMode", SaveStep::CopyMode, 1, EPERM, "give the new pet file its permissions", ""});
   }
   return faults;
 }

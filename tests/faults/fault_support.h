@@ -25,6 +25,31 @@ class StepHook {
 // with 0 when body returns and with 1 when it throws.
 int InChild(const std::function<void()>& body);
 
+// Another program, such as the game, saving the pet file at path while a
+// rescue runs: save runs in a child process, holding none of the files this
+// process has open. A save that opens the pet file for writing (opensIt)
+// first tries without waiting: where a rescue's guard keeps it out, that try
+// breaks the guard, and the real open waits until the rescue lets go of the
+// pet. The constructor returns once the save is done or waits so.
+class GameSave {
+ public:
+  GameSave(const std::string& path, bool opensIt, std::function<void()> save);
+  ~GameSave();
+  GameSave(const GameSave&) = delete;
+  GameSave& operator=(const GameSave&) = delete;
+
+  // Whether the save had to wait for a rescue to let go of the pet.
+  bool Waited() const { return waited_; }
+  // Waits for the save to end; whether it ran to its end.
+  bool Finish();
+
+ private:
+  int child_ = -1;
+  bool waited_ = false;
+  bool finished_ = false;
+  bool succeeded_ = false;
+};
+
 // Every entry of folder: regular files with their bytes, others with an
 // empty value, so that any change to the folder shows.
 std::map<std::string, Bytes> Snapshot(const std::string& folder);

@@ -318,71 +318,166 @@ INSTANTIATE_TEST_SUITE_P(
         Failed{"Flags", true, SaveStep::CopyFlags, EIO, "give the new pet file its flags"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Another user's rescue of a pet in a folder they share through a group.
-struct Sharer {
-  const char* name;
-  bool inThePetsGroup;
-  std::uint32_t petMode;
-  std::uint32_t keptMode;  // the group bits of a group the pet did not have are others'
+// Another user's rescue of a pet they share with its owner: through the
+// pet's group, through an access list, or as others. The new file is the
+// rescuer's; whoever could read or write the pet before still can, and
+// nobody more.
+constexpr uid_t Owner = 4001, Rescuer = 4002, Member = 4003, Stranger = 4004;
+constexpr gid_t Shared = 4100, RescuersOwn = 4200, OwnersOwn = 4300;
+
+struct User {
+  uid_t id;
+  gid_t group;
+  bool inShared;
 };
 
-void PrintTo(const Sharer& sharer, std::ostream* out) { *out << sharer.name; }
+// Runs body as user in a child process; exit status 3 when it cannot.
+int As(const User& user, const std::function<void()>& body) {
+  return InChild([&] {
+    const gid_t groups[] = {Shared};
+    if (::setgroups(user.inShared ? 1 : 0, groups) != 0 || ::setgid(user.group) != 0 ||
+        ::setuid(user.id) != 0) {
+      ::_exit(3);
+    }
+    body();
+  });
+}
 
-class SharedPet : public testing::TestWithParam<Sharer> {};
+// What user may do with the file at path: read 4, write 2.
+int RightsOf(const User& user, const std::string& path) {
+  const int status = As(user, [&] {
+    int rights = 0;
+    for (const auto& [flags, bit] : {std::pair{O_RDONLY, 4}, {O_WRONLY, 2}}) {
+      const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+      if (descriptor >= 0) rights |= bit;
+      if (descriptor >= 0) ::close(descriptor);
+    }
+    ::_exit(16 + rights);
+  });
+  return WIFEXITED(status) && WEXITSTATUS(status) >= 16 ? WEXITSTATUS(status) - 16 : -1;
+}
 
-TEST_P(SharedPet, KeepsThePetsGroupWhereTheRescuerMay) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the pet's owner and another user";
-  constexpr uid_t Owner = 4001, Rescuer = 4002;
-  constexpr gid_t Shared = 4100, RescuersOwn = 4200;
-  const Sharer& sharer = GetParam();
-  TempDir dir;
-  const fs::path folder = dir.Path() / "shared";
-  fs::create_directory(folder);
-  ASSERT_EQ(::chown(folder.c_str(), Owner, Shared), 0);
-  ASSERT_EQ(::chmod(folder.c_str(), sharer.inThePetsGroup ? 0770 : 0777), 0);
-  const std::string path = (folder / "Whiskers.pet").string();
-  WriteFile(path, MakePet(5500, Runaway));
-  ASSERT_EQ(::chown(path.c_str(), Owner, Shared), 0);
-  ASSERT_EQ(::chmod(path.c_str(), sharer.petMode), 0);
+struct Sharing {
+  const char* name;
+  std::uint32_t petMode;
+  std::string petList;  // the pet's access list, if any
+  bool ownerInShared;
+  bool rescuerInShared;
+  std::uint32_t folderMode;  // the folder is the owner's, in the group Shared
+  std::string folderList;    // the folder's access list, if any
+};
 
-  // As a user in the pet's group, or not.
-  const auto as = [](uid_t user, gid_t group, bool inShared, const std::function<void()>& body) {
-    return InChild([&] {
-      const gid_t groups[] = {Shared};
-      if (::setgroups(inShared ? 1 : 0, groups) != 0 || ::setgid(group) != 0 ||
-          ::setuid(user) != 0) {
-        ::_exit(3);
-      }
-      body();
-    });
-  };
-  const int rescued = as(Rescuer, RescuersOwn, sharer.inThePetsGroup, [&] { Rescue(path); });
+void PrintTo(const Sharing& sharing, std::ostream* out) { *out << sharing.name; }
+
+// The rescuer may write pet and folder through an access list alone.
+const std::string RescuerMayWrite = AccessList({{1, 6}, {2, 6, Rescuer}, {4, 6}, {16, 6}, {32, 0}});
+const std::string RescuerMayWrite0664 =
+    AccessList({{1, 6}, {2, 6, Rescuer}, {4, 6}, {16, 6}, {32, 4}});
+const std::string FolderForRescuer =
+    AccessList({{1, 7}, {2, 7, Rescuer}, {4, 7}, {16, 7}, {32, 0}});
+
+class SharedPet : public testing::TestWithParam<Sharing> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the pet's owner and other users";
+    const Sharing& sharing = GetParam();
+    ASSERT_EQ(::chown(folder_.c_str(), Owner, Shared), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), sharing.folderMode), 0);
+    if (!sharing.folderList.empty()) {
+      SKIP_UNLESS_SET(SetAttribute(folder_.string(), AccessListName, sharing.folderList),
+                      "access lists");
+    }
+    WriteFile(path_, MakePet(5500, Runaway));
+    ASSERT_EQ(::chown(path_.c_str(), Owner, Shared), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), sharing.petMode), 0);
+    if (!sharing.petList.empty()) {
+      ASSERT_EQ(SetAttribute(path_, AccessListName, sharing.petList), 0);
+    }
+    users_ = {{Owner, OwnersOwn, sharing.ownerInShared},
+              {Member, Shared, true},
+              {Rescuer, RescuersOwn, sharing.rescuerInShared},
+              {Stranger, Stranger, false}};
+    for (const User& user : users_) before_.push_back(RightsOf(user, path_));
+  }
+
+  std::vector<int> RightsNow() const {
+    std::vector<int> rights;
+    for (const User& user : users_) rights.push_back(RightsOf(user, path_));
+    return rights;
+  }
+
+  TempDir dir_;
+  const fs::path folder_ = [this] {
+    fs::create_directory(dir_.Path() / "shared");
+    return dir_.Path() / "shared";
+  }();
+  const std::string path_ = (folder_ / "Whiskers.pet").string();
+  std::vector<User> users_;
+  std::vector<int> before_;
+};
+
+TEST_P(SharedPet, LeavesEveryoneTheRightsTheyHadAndNoMore) {
+  const int rescued = As(users_[2], [&] { Rescue(path_); });
   ASSERT_TRUE(WIFEXITED(rescued));
   ASSERT_EQ(WEXITSTATUS(rescued), 0) << "1: the rescue failed, 3: cannot switch user";
 
+  EXPECT_EQ(ReadFile(path_), MakePet(5500, RunawayRescued));
   struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, Rescuer);
-  EXPECT_EQ(status.st_gid, sharer.inThePetsGroup ? Shared : RescuersOwn);
-  EXPECT_EQ(status.st_mode & 07777, sharer.keptMode);
-  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
-  if (sharer.inThePetsGroup) {
-    // The owner, a member of the group, still reads and writes the pet.
-    const int opened = as(Owner, Shared, true, [&] {
-      const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      if (descriptor < 0) ::_exit(2);
-      ::close(descriptor);
-    });
-    ASSERT_TRUE(WIFEXITED(opened));
-    EXPECT_EQ(WEXITSTATUS(opened), 0) << "2: the owner cannot open the pet";
-  }
+  // Owner, group member, rescuer, stranger: read 4, write 2.
+  EXPECT_EQ(RightsNow(), before_);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
+
+// Where the new file could not give the owner their rights back, nothing is
+// written, and the message names the owner.
+TEST_P(SharedPet, IsRefusedWhereTheFileSystemCannotGiveTheOwnerTheirRights) {
+  const Bytes runaway = ReadFile(path_);
+  const std::string said = dir_.File("said");
+  WriteFile(said, {});
+  ASSERT_EQ(::chmod(said.c_str(), 0666), 0);
+  const int refused = As(users_[2], [&] {
+    StepHook hook([](SaveStep step) { return step == SaveStep::CheckAccessLists ? ENOTSUP : 0; });
+    try {
+      Rescue(path_);
+    } catch (const pet::PetFileError& refusal) {
+      WriteFile(said, Bytes(refusal.what(), refusal.what() + std::strlen(refusal.what())));
+      ::_exit(4);
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(refused));
+  ASSERT_EQ(WEXITSTATUS(refused), 4) << "0: rescued anyway, 3: cannot switch user";
+  const Bytes message = ReadFile(said);
+  EXPECT_EQ(std::string(message.begin(), message.end()),
+            path_ +
+                ": the pet file belongs to user 4001, and a rescue by you would take it from them "
+                "or its group: the new file would be yours, and this file system has no access "
+                "lists to give them their rights back; rescue it as user 4001");
+  EXPECT_EQ(ReadFile(path_), runaway);
+  EXPECT_EQ(RightsNow(), before_);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rescuers, SharedPet,
+    testing::Values(
+        // A member of the pet's group; the owner is one too, or is not.
+        Sharing{"GroupMember", 0660, "", true, true, 0770, ""},
+        Sharing{"GroupMemberWhoseOwnerIsNotInTheGroup", 0660, "", false, true, 0770, ""},
+        // Neither the owner nor in the group: pet and folder name the
+        // rescuer in their access lists.
+        Sharing{"NamedInTheAccessList", 0660, RescuerMayWrite, true, false, 0770, FolderForRescuer},
+        Sharing{"NamedInTheAccessListOfA0664Pet", 0664, RescuerMayWrite0664, false, false, 0770,
+                FolderForRescuer},
+        // One of the others, who may write; the group had less.
+        Sharing{"OutsiderWhereTheGroupMayOnlyRead", 0646, "", true, false, 0777, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A pet its rescuer may read but not write stays its owner's, untouched,
 // even in a folder where the rescuer may create files.
-TEST(SharedPet, ThatTheRescuerMayNotWriteIsRefusedAndKept) {
+TEST(AnotherUsersPet, ThatTheRescuerMayNotWriteIsRefusedAndKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the pet's owner and another user";
-  constexpr uid_t Owner = 4001, Rescuer = 4002;
   TempDir dir;
   const fs::path folder = dir.Path() / "open";
   fs::create_directory(folder);
@@ -416,10 +511,5 @@ TEST(SharedPet, ThatTheRescuerMayNotWriteIsRefusedAndKept) {
   // No leftover beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(Rescuers, SharedPet,
-                         testing::Values(Sharer{"GroupMember", true, 0660, 0660},
-                                         Sharer{"Outsider", false, 0676, 0666}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,10 @@
 // What a save leaves behind and what it says: leftovers are removed or
 // named, and every refusal names the file it is about and what is true.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,7 +82,9 @@ TEST_P(FailedSaveLeftover, IsRemovedAfterClosingOrNamed) {
     });
     message = FailureOf([&] { pet::SavePet(path); });
   }
-  const std::string writeFailure = path + ": cannot write the pet file: " + SystemText(ENOSPC);
+  const std::string writeFailure = path +
+                                   ": cannot write the new copy of the pet: " + SystemText(ENOSPC) +
+                                   "; the pet file is as it was";
   EXPECT_EQ(ReadFile(path), OldPet);
   if (leftover.retryError == 0) {
     EXPECT_EQ(message, writeFailure);
@@ -220,6 +226,124 @@ TEST(TemporaryName, OfLongNamesThatBeginAlikeIsEachPetsOwn) {
   EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
+// Another user's file at the temporary's name, which this user may not look
+// into (a save's temporary is its owner's alone) or not remove (a sticky
+// folder): named as theirs, and left alone with the pet.
+struct OthersFile {
+  const char* name;
+  std::uint32_t folderMode;
+  std::uint32_t fileMode;
+};
+
+void PrintTo(const OthersFile& file, std::ostream* out) { *out << file.name; }
+
+class OthersFileInTheWay : public testing::TestWithParam<OthersFile> {};
+
+TEST_P(OthersFileInTheWay, IsNamedAsTheirsAndLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user's";
+  constexpr uid_t Theirs = 4001, Rescuer = 4002;
+  TempDir dir;
+  const fs::path folder = dir.Path() / "shared";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), GetParam().folderMode), 0);
+  const std::string path = (folder / "Whiskers.pet").string();
+  const std::string temporary = pet::TemporaryNameFor(path);
+  WriteFile(path, OldPet);
+  ASSERT_EQ(::chown(path.c_str(), Rescuer, Rescuer), 0);
+  WriteFile(temporary, Bytes(100, 1));
+  ASSERT_EQ(::chown(temporary.c_str(), Theirs, Theirs), 0);
+  ASSERT_EQ(::chmod(temporary.c_str(), GetParam().fileMode), 0);
+  const std::string said = dir.File("said");
+  WriteFile(said, {});
+  ASSERT_EQ(::chmod(said.c_str(), 0666), 0);
+
+  const int status = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(Rescuer) != 0 || ::setuid(Rescuer) != 0) {
+      ::_exit(3);
+    }
+    LoadAndRescue(path);
+    const std::string message = FailureOf([&] { pet::SavePet(path); });
+    WriteFile(said, Bytes(message.begin(), message.end()));
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const Bytes message = ReadFile(said);
+  EXPECT_EQ(std::string(message.begin(), message.end()),
+            path + ": cannot be saved, because " + temporary +
+                ", a file of user 4001, is in the way (left by a rescue of theirs, running or "
+                "interrupted), and only they may remove it; ask user 4001 (or an administrator) "
+                "to remove it, then try again");
+  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(temporary), Bytes(100, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OthersFileInTheWay,
+                         testing::Values(OthersFile{"Unreadable", 0777, 0600},
+                                         OthersFile{"InAStickyFolder", 01777, 0644}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- What a rescue cannot do to the pet file itself ---------------------------
+
+// A pet marked immutable cannot be replaced, by root either: refused at the
+// load, in words, though show and a dry run may read it.
+TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  int flags = 0;
+  const bool marked = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      (flags |= FS_IMMUTABLE_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!marked) {
+    ::close(descriptor);
+    GTEST_SKIP() << "cannot mark a file immutable here (needs root and chattr flags)";
+  }
+  const std::string message = FailureOf([&] { pet::LoadPet(path); });
+  const std::string read = FailureOf([&] { pet::LoadPet(path, pet::LoadFor::Reading); });
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+  ::close(descriptor);
+  EXPECT_EQ(message, path +
+                         ": the pet file is marked immutable, so nothing may replace it; remove "
+                         "the mark (as root: chattr -i) and try again");
+  EXPECT_EQ(read, "");
+  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// A pet file with other names (hard links): the rescue replaces it under
+// the name chosen, and says that the others keep the old pet.
+TEST(HardLinkedPet, IsRescuedUnderItsNameAndTheOtherNamesAreToldOf) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet);
+  fs::create_hard_link(path, dir.File("Backup.pet"));
+  const CliRun one = RunCli({"rescue", path});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.err, "pellorin-cli: " + path +
+                         ": the rescued pet is in place under this name, but the pet file had 1 "
+                         "other name (a hard link), which keeps the pet as it was before the "
+                         "rescue\n");
+  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(dir.File("Backup.pet")), OldPet);
+
+  // The old pet, under two more names.
+  const std::string backup = dir.File("Backup.pet");
+  fs::create_hard_link(backup, dir.File("Copy1.pet"));
+  fs::create_hard_link(backup, dir.File("Copy2.pet"));
+  pet::LoadPet(backup);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  EXPECT_EQ(FailureOf([&] { pet::SavePet(backup); }),
+            backup +
+                ": the rescued pet is in place under this name, but the pet file had 2 other "
+                "names (hard links), which keep the pet as it was before the rescue");
+  EXPECT_EQ(ReadFile(backup), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(dir.File("Copy1.pet")), OldPet);
+  EXPECT_EQ(ReadFile(dir.File("Copy2.pet")), OldPet);
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"Backup.pet", "Copy1.pet", "Copy2.pet", "Whiskers.pet"}));
+}
+
 // --- Short writes ------------------------------------------------------------
 
 // A write the system cuts short is followed by another, whose failure gives
@@ -243,7 +367,8 @@ TEST(ShortWrite, IsFollowedByAnotherThatTellsTheRealError) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const Bytes message = ReadFile(said);
   EXPECT_EQ(std::string(message.begin(), message.end()),
-            path + ": cannot write the pet file: " + SystemText(EFBIG));
+            path + ": cannot write the new copy of the pet: " + SystemText(EFBIG) +
+                "; the pet file is as it was");
   EXPECT_EQ(ReadFile(path), OldPet);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "said"}));
 }

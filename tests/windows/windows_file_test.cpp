@@ -83,16 +83,22 @@ TEST_F(WindowsFiles, RefusesAReadOnlyPetAtTheLoadAsLinuxDoes) {
 
 TEST_F(WindowsFiles, WaitsForAProgramThatHoldsThePetForAMoment) {
   const std::string path = Pet("Whiskers.pet");
-  pet::LoadPet(path);
-  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   HeldFile held(path, 0);
   held.ReleaseAfter(300);
+  pet::LoadPet(path);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
   EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
-TEST_F(WindowsFiles, SaysThePetIsInUseWhenTheGameKeepsHoldingIt) {
+std::string HeldOpenForWriting(const std::string& path) {
+  return "pellorin-cli: " + path +
+         ": another program has the pet file open for writing (is the game still running?), so "
+         "it was not rescued; close the game first, then rescue the pet again\n";
+}
+
+TEST_F(WindowsFiles, SaysTheGameStillHoldsThePetWhenItKeepsHoldingIt) {
   const std::string path = Pet("Whiskers.pet");
   CliRun run;
   {
@@ -100,10 +106,69 @@ TEST_F(WindowsFiles, SaysThePetIsInUseWhenTheGameKeepsHoldingIt) {
     run = Rescue(path);
   }
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
-  EXPECT_NE(run.err.find(path + ": "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("being used by another process (error 32)"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("close the game"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, HeldOpenForWriting(path));
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// The game has the pet open, sharing it with everyone, and has written half
+// of its save when the rescue starts: refused before any stat is shown, and
+// the rest of the game's save lands in the pet file it began.
+TEST_F(WindowsFiles, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
+  const std::string path = Pet("Whiskers.pet");
+  const Bytes save = MakePet(5500, {60, 60, 20, 3, 0, 0, 10, 80, 13});
+  CliRun run;
+  {
+    HeldFile game(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(game.WriteAt(save.data(), 2750, 0));
+    run = Rescue(path);
+    ASSERT_TRUE(game.WriteAt(save.data() + 2750, 2750, 2750));
+  }
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, HeldOpenForWriting(path));
+  EXPECT_EQ(ReadFile(path), save);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// Whether a program could open the pet for writing now, as the game would.
+DWORD OpenForWriting(const std::string& path) {
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
+  ::CloseHandle(file);
+  return ERROR_SUCCESS;
+}
+
+std::string WatchedPet;
+std::vector<DWORD> OpensSeen;
+
+// From the load to the change check, no other program may open the pet for
+// writing: it cannot splice its save into the rescue's or write the file
+// the rescue replaces. Windows renames over no open file, so the rescue
+// lets go of the pet just before its rename.
+TEST_F(WindowsFiles, KeepsOtherWritersOutFromTheLoadToTheChangeCheck) {
+  const std::string path = Pet("Whiskers.pet");
+  pet::LoadPet(path);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  EXPECT_EQ(OpenForWriting(path), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  WatchedPet = path;
+  OpensSeen.clear();
+  pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
+    if (step == pet::SaveStep::WriteBlock || step == pet::SaveStep::SyncToDisk ||
+        step == pet::SaveStep::CheckUnchanged) {
+      OpensSeen.push_back(OpenForWriting(WatchedPet));
+    }
+    return 0;
+  };
+  pet::SavePet(path);
+  pet::InstalledSaveFaultHook = nullptr;
+  // Two blocks, then the flush and the check.
+  EXPECT_EQ(OpensSeen, std::vector<DWORD>(4, ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(OpenForWriting(path), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -200,7 +265,8 @@ TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
   pet::LoadPet(path);
   ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   // Same name, bytes, size and last-write time, but another file: what a
-  // game that saves through a new file and a rename leaves behind.
+  // game leaves that moves the old pet aside (the rescue's hold lets it)
+  // and puts its save in its place.
   FILETIME written{};
   {
     const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -210,7 +276,8 @@ TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
   }
   const std::string other = dir_.File("other.tmp");
   WriteFile(other, ReadFile(Fixture("runaway.pet")));
-  ASSERT_TRUE(::MoveFileExW(Wide(other).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+  ASSERT_TRUE(::MoveFileExW(Wide(path).c_str(), Wide(dir_.File("old.bak")).c_str(), 0));
+  ASSERT_TRUE(::MoveFileExW(Wide(other).c_str(), Wide(path).c_str(), 0));
   {
     const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
@@ -226,42 +293,7 @@ TEST_F(WindowsFiles, RefusesToReplaceAPetThatIsAnotherFileSinceTheLoad) {
         << error.what();
   }
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
-}
-
-// A game that saves in place at the same length within the same tick of a
-// FAT or exFAT drive's clock leaves the last-write time as it was: the bytes
-// still tell.
-TEST_F(WindowsFiles, RefusesToReplaceAPetRewrittenInPlaceAtItsOldTime) {
-  const std::string path = Pet("Whiskers.pet");
-  pet::LoadPet(path);
-  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
-  FILETIME written{};
-  {
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    ::GetFileTime(file, nullptr, nullptr, &written);
-    ::CloseHandle(file);
-  }
-  Bytes gameSave = ReadFile(path);
-  gameSave[100] ^= 0xFF;
-  WriteFile(path, gameSave);
-  {
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    ::SetFileTime(file, nullptr, nullptr, &written);
-    ::CloseHandle(file);
-  }
-  try {
-    pet::SavePet(path);
-    ADD_FAILURE() << "the save overwrote the game's save";
-  } catch (const std::system_error& error) {
-    EXPECT_NE(std::string(error.what()).find("changed on disk since it was opened"),
-              std::string::npos)
-        << error.what();
-  }
-  EXPECT_EQ(ReadFile(path), gameSave);
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"Whiskers.pet", "old.bak"}));
 }
 
 TEST_F(WindowsFiles, NamesAFolderInTheTemporarysPlaceAndLeavesIt) {

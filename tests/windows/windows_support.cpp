@@ -27,6 +27,14 @@ void HeldFile::ReleaseAfter(DWORD delay) {
   thread_ = ::CreateThread(nullptr, 0, Release, this, 0, nullptr);
 }
 
+bool HeldFile::WriteAt(const void* bytes, DWORD size, std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD written = 0;
+  return ::WriteFile(handle_, bytes, size, &written, &at) && written == size;
+}
+
 DWORD WINAPI HeldFile::Release(void* self) {
   auto* held = static_cast<HeldFile*>(self);
   ::Sleep(held->delay_);

@@ -2,14 +2,16 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace testing_support {
 
 std::wstring Wide(const std::string& utf8);
 
-// Holds a file open the way another program might, for as long as it
-// lives: without sharing, or sharing reading only.
+// Holds a file open for reading and writing the way another program might,
+// for as long as it lives: without sharing, sharing reading only, or
+// sharing everything.
 class HeldFile {
  public:
   HeldFile(const std::string& path, DWORD share);
@@ -18,6 +20,8 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
   // Lets go of the file after delay milliseconds, from another thread.
   void ReleaseAfter(DWORD delay);
+  // Writes size bytes at offset through the held file; whether all went.
+  bool WriteAt(const void* bytes, DWORD size, std::int64_t offset);
 
  private:
   static DWORD WINAPI Release(void* self);

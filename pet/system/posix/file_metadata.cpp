@@ -3,14 +3,17 @@
 #include "pet/system/file_metadata.h"
 
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 #include "pet/fault_seam.h"
 
@@ -29,6 +32,7 @@ constexpr std::uint16_t MaskEntry = 0x10;
 constexpr std::uint16_t OtherEntry = 0x20;
 constexpr std::size_t HeaderSize = 4;
 constexpr std::size_t EntrySize = 8;
+constexpr std::uint32_t NoId = 0xffffffff;
 
 // The flags worth keeping; never immutable or append-only, which would
 // forbid the rename and every later save.
@@ -132,10 +136,156 @@ std::string WithGroupAsOthers(std::string list) {
   return list;
 }
 
+struct AccessEntry {
+  std::uint16_t Tag;
+  std::uint32_t Permissions;
+  std::uint32_t Id = NoId;
+};
+
+std::uint32_t Little32(const std::string& bytes, std::size_t at) {
+  return Little16(bytes, at) | static_cast<std::uint32_t>(Little16(bytes, at + 2)) << 16;
+}
+
+// The pet's rights as access list entries: its own list, or its mode bits.
+std::vector<AccessEntry> EntriesOf(const Metadata& pet) {
+  std::vector<AccessEntry> entries;
+  if (!pet.AccessList.empty() && ClassesOf(pet.AccessList)) {
+    for (std::size_t at = HeaderSize; at < pet.AccessList.size(); at += EntrySize) {
+      entries.push_back({Little16(pet.AccessList, at),
+                         static_cast<std::uint32_t>(Little16(pet.AccessList, at + 2) & 07),
+                         Little32(pet.AccessList, at + 4)});
+    }
+    return entries;
+  }
+  const std::uint32_t mode = pet.Kept.Mode;
+  return {{OwnerEntry, (mode >> 6) & 07}, {GroupEntry, (mode >> 3) & 07}, {OtherEntry, mode & 07}};
+}
+
+std::string ListOf(std::vector<AccessEntry> entries) {
+  // The kernel takes the entries in the order of their tags.
+  std::sort(entries.begin(), entries.end(), [](const AccessEntry& a, const AccessEntry& b) {
+    return a.Tag != b.Tag ? a.Tag < b.Tag : a.Id < b.Id;
+  });
+  std::string list{2, 0, 0, 0};  // version 2
+  for (const AccessEntry& entry : entries) {
+    for (const std::uint32_t value : {std::uint32_t{entry.Tag}, entry.Permissions}) {
+      list += static_cast<char>(value & 0xff);
+      list += static_cast<char>(value >> 8 & 0xff);
+    }
+    for (int shift = 0; shift < 32; shift += 8) list += static_cast<char>(entry.Id >> shift & 0xff);
+  }
+  return list;
+}
+
+// Who needs an entry of their own in the new file's list to keep the rights
+// they had: the previous owner, who would otherwise fall among the groups
+// or others, unless the pet granted everyone the same; and the previous
+// owning group, unless it had what others had.
+struct Entries {
+  bool Owner = false;
+  bool Group = false;
+};
+
+Entries NeededFor(const std::vector<AccessEntry>& entries, const CopyOutcome& outcome) {
+  std::uint32_t owner = 0, group = 0, mask = 07, other = 0;
+  bool named = false;
+  for (const AccessEntry& entry : entries) {
+    if (entry.Tag == OwnerEntry) owner = entry.Permissions;
+    if (entry.Tag == GroupEntry) group = entry.Permissions;
+    if (entry.Tag == MaskEntry) mask = entry.Permissions;
+    if (entry.Tag == OtherEntry) other = entry.Permissions;
+    if (entry.Tag == NamedUserEntry || entry.Tag == NamedGroupEntry) named = true;
+  }
+  const bool alike = owner == other && (group & mask) == other && !named;
+  return {!outcome.OwnerKept && !alike, !outcome.GroupKept && (group & mask) != other};
+}
+
+// Whether the new file, which has not got the pet's owner or group, must
+// give them their rights through its access list.
+bool NeedsHandover(const Metadata& pet, const CopyOutcome& outcome) {
+  if (outcome.OwnerKept && outcome.GroupKept) return false;
+  const Entries needed = NeededFor(EntriesOf(pet), outcome);
+  return needed.Owner || needed.Group;
+}
+
+// Adds an entry of tag for id, or widens the one there is.
+void Grant(std::vector<AccessEntry>& entries, std::uint16_t tag, std::uint32_t id,
+           std::uint32_t permissions) {
+  for (AccessEntry& entry : entries) {
+    if (entry.Tag == tag && entry.Id == id) {
+      entry.Permissions |= permissions;
+      return;
+    }
+  }
+  entries.push_back({tag, permissions, id});
+}
+
+// The list of the new file that belongs to the user who saves (and, if they
+// are not in the pet's group, has their group): the previous owner and
+// group as a named user and group with the rights they had, the saver as
+// owner with the rights they had, their group with no more than others
+// had, and everyone else as before. mode is set to the mode bits it makes.
+std::string HandoverList(const Metadata& pet, const CopyOutcome& outcome, std::uint32_t& mode) {
+  std::vector<AccessEntry> entries = EntriesOf(pet);
+  const Entries needed = NeededFor(entries, outcome);
+  std::uint32_t mask = 07, other = 0, ownerRights = 0, groupRights = 0, namedGroups = 07;
+  for (const AccessEntry& entry : entries) {
+    if (entry.Tag == MaskEntry) mask = entry.Permissions;
+    if (entry.Tag == OtherEntry) other = entry.Permissions;
+    if (entry.Tag == OwnerEntry) ownerRights = entry.Permissions;
+  }
+  // What each entry of the group class granted through the old mask, so
+  // that the wider mask below widens none of them.
+  std::erase_if(entries, [](const AccessEntry& entry) { return entry.Tag == MaskEntry; });
+  for (AccessEntry& entry : entries) {
+    if (entry.Tag == NamedUserEntry || entry.Tag == GroupEntry || entry.Tag == NamedGroupEntry) {
+      entry.Permissions &= mask;
+    }
+    if (entry.Tag == GroupEntry) groupRights = entry.Permissions;
+    if (entry.Tag == NamedGroupEntry) namedGroups &= entry.Permissions;
+  }
+  for (AccessEntry& entry : entries) {
+    if (entry.Tag == OwnerEntry && !outcome.OwnerKept) entry.Permissions = pet.SaverRights;
+    // Members of the saver's group were others before, or named, or in the
+    // pet's group, which keeps its rights below.
+    if (entry.Tag == GroupEntry && !outcome.GroupKept) {
+      entry.Permissions = groupRights & other & namedGroups;
+    }
+  }
+  if (needed.Owner) Grant(entries, NamedUserEntry, pet.Kept.Owner, ownerRights);
+  if (needed.Group) Grant(entries, NamedGroupEntry, pet.Kept.Group, groupRights);
+  std::uint32_t owner = 0, group = 0, groupClass = 0;
+  bool named = false;
+  for (const AccessEntry& entry : entries) {
+    if (entry.Tag == OwnerEntry) owner = entry.Permissions;
+    if (entry.Tag == GroupEntry) group = entry.Permissions;
+    if (entry.Tag == NamedUserEntry || entry.Tag == NamedGroupEntry) named = true;
+    if (entry.Tag == NamedUserEntry || entry.Tag == GroupEntry || entry.Tag == NamedGroupEntry) {
+      groupClass |= entry.Permissions;
+    }
+  }
+  if (named) entries.push_back({MaskEntry, groupClass});
+  mode = owner << 6 | (named ? groupClass : group) << 3 | other;
+  return ListOf(std::move(entries));
+}
+
+bool IsMemberOf(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
 std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   std::uint32_t mode = pet.Kept.Mode & 07777;
   if (!outcome.OwnerKept) mode &= ~static_cast<std::uint32_t>(S_ISUID);
   if (!outcome.GroupKept) mode &= ~static_cast<std::uint32_t>(S_ISGID);
+  if (outcome.HandedOver) return (mode & 07000) | outcome.ListMode;
+  // The saver owns the new file now, with what they could do before.
+  if (!outcome.OwnerKept)
+    mode = (mode & ~static_cast<std::uint32_t>(S_IRWXU)) | pet.SaverRights << 6;
   std::uint32_t group = (mode >> 3) & 07;  // the mask, when the pet has a list
   std::uint32_t other = mode & 07;
   if (!pet.AccessList.empty() && !outcome.AccessListKept) {
@@ -169,7 +319,7 @@ std::error_code RemoveInheritedAccessList(int descriptor) {
 }  // namespace
 
 std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
-                             Metadata& metadata) {
+                             std::uint32_t saver, Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;
   // By name: the access list needs no permission on the pet to be read.
@@ -217,6 +367,16 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
     } else if (value) {
       // One the user may not read (or gone meanwhile) is not copied.
       metadata.Attributes.emplace_back(name, *value);
+    }
+  }
+  // Someone else's pet becomes the saver's: it must give them no more than
+  // they had (what the access list or mode bits granted them).
+  if (saver != 0 && saver != kept.Owner) {
+    metadata.SaverRights = 0;
+    for (const auto& [access, bit] : {std::pair{R_OK, 04u}, {W_OK, 02u}, {X_OK, 01u}}) {
+      if (::faccessat(AT_FDCWD, source.c_str(), access, AT_EACCESS) == 0) {
+        metadata.SaverRights |= bit;
+      }
     }
   }
   // The flags through the file the load kept open, or one opened for it.
@@ -281,8 +441,56 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
   return {};
 }
 
+std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return {};
+  // The group bits are the mask when the pet has a list: at least what the
+  // owning group had.
+  const std::uint32_t mode = status.Kept.Mode;
+  const std::uint32_t owner = mode >> 6 & 07, group = mode >> 3 & 07, other = mode & 07;
+  // Among the groups or others, they would lose their rights or gain
+  // others' (see NeededFor).
+  const bool ownerMoves = user != status.Kept.Owner && (owner != other || group != other);
+  const bool groupMoves = group != other && !IsMemberOf(status.Kept.Group);
+  if (!ownerMoves && !groupMoves) return {};
+  // The new file is made beside the pet, on its file system.
+  return RunSaveStep(SaveStep::CheckAccessLists, [&] {
+    if (::lgetxattr(target.c_str(), AccessListName, nullptr, 0) >= 0 || errno == ENODATA) {
+      return std::error_code();
+    }
+    const std::error_code error = LastError();
+    return IsUnsupported(error) ? std::make_error_code(std::errc::operation_not_supported) : error;
+  });
+}
+
+std::string UserName(std::uint32_t id) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(id, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  return "user " + std::to_string(id);
+}
+
 std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
   const int descriptor = Descriptor(file);
+  if (NeedsHandover(pet, outcome)) {
+    std::uint32_t mode = 0;
+    const std::string list = HandoverList(pet, outcome, mode);
+    outcome.ModeKnown = false;
+    // Without it the pet's owner or group would lose their rights: a
+    // refusal fails the save.
+    if (const std::error_code error = RunSaveStep(SaveStep::CopyAccessList, [&] {
+          return Checked(
+              [&] { return ::fsetxattr(descriptor, AccessListName, list.data(), list.size(), 0); });
+        })) {
+      return error;
+    }
+    outcome.HandedOver = true;
+    outcome.ListMode = mode;
+    return {};
+  }
   // One inherited from the folder's default list would grant what the pet
   // did not.
   if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor);

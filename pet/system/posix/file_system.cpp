@@ -2,6 +2,8 @@
 #include "pet/system/file_calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -36,6 +38,7 @@ FileStatus StatusFrom(const struct stat& status) {
   // The owner's write bit is what the user clears to protect a file; root
   // could write the file anyway, but is held to it as everyone else is.
   result.MarkedReadOnly = (status.st_mode & S_IWUSR) == 0;
+  result.Links = static_cast<std::uint32_t>(status.st_nlink);
   result.Kept = {static_cast<std::uint32_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
   return result;
 }
@@ -55,6 +58,33 @@ int TryLock(int descriptor) {
 bool IsOnReadOnlyFileSystem(const std::string& path) {
   struct statvfs fileSystem {};
   return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
+}
+
+// The guard asks the kernel whether the lease still holds; the signal that
+// tells of its end only must not end the process.
+extern "C" void IgnoreLeaseBreak(int) {}
+
+// The kernel tells the end of a lease with SIGIO, whose default action ends
+// the process: it gets a handler that does nothing, once. A program that
+// handles SIGIO itself keeps its handler and takes no leases.
+bool LeaseBreakIsHarmless() {
+  static const bool harmless = [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) != 0) return false;
+    if (current.sa_handler == SIG_IGN) return true;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return false;
+    struct sigaction quiet {};
+    quiet.sa_handler = IgnoreLeaseBreak;
+    ::sigemptyset(&quiet.sa_mask);
+    // The system call it cuts short goes on.
+    quiet.sa_flags = SA_RESTART;
+    return ::sigaction(SIGIO, &quiet, nullptr) == 0;
+  }();
+  return harmless;
+}
+
+bool CannotExchange(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -162,6 +192,23 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
 
 const bool KeepsLoadedFileOpen = true;
 
+std::error_code GuardAgainstWriters(NativeFile file) {
+  if (!LeaseBreakIsHarmless()) return std::make_error_code(std::errc::not_supported);
+  // Fails with EAGAIN while the file is open for writing anywhere; with
+  // EACCES for a user who does not own the file; with EINVAL where the file
+  // system has no leases.
+  if (::fcntl(static_cast<int>(file), F_SETLEASE, F_RDLCK) != 0) return LastError();
+  return {};
+}
+
+bool GuardHolds(NativeFile file) {
+  // While an opener waits for the lease to end, it shows as F_UNLCK: the
+  // type it is being broken to.
+  return ::fcntl(static_cast<int>(file), F_GETLEASE) == F_RDLCK;
+}
+
+const bool ReplacesFilesHeldOpen = true;
+
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
   const ssize_t n = RetriedOnInterrupt(
@@ -214,7 +261,8 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileS
   return {};
 }
 
-std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) {
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
+                               std::uint32_t& owner) {
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) {
     found = AtTemporaryName::Nothing;
@@ -224,9 +272,19 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) 
     found = AtTemporaryName::NotAFile;
     return {};
   }
+  owner = named.st_uid;
+  // Another user's file that this one may not open (a save's temporary is
+  // its owner's alone) or remove (a sticky folder): whether a save of
+  // theirs still runs cannot be told, and it is theirs to remove.
+  const auto othersFile = [&](int error) {
+    if ((error != EACCES && error != EPERM) || named.st_uid == ::geteuid()) return false;
+    found = AtTemporaryName::OthersFile;
+    return true;
+  };
   const int descriptor =
       ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
+    if (othersFile(errno)) return {};
     // Gone meanwhile: its save finished or gave up.
     found = AtTemporaryName::Nothing;
     return errno == ENOENT ? std::error_code() : LastError();
@@ -248,7 +306,7 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) 
     // while the lock keeps others away.
     if (::unlink(path.c_str()) == 0) {
       found = AtTemporaryName::Removed;
-    } else if (errno != ENOENT) {
+    } else if (!othersFile(errno) && errno != ENOENT) {
       result = LastError();
     }
   }
@@ -263,9 +321,25 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   return result;
 }
 
+std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
+      0) {
+    return {};
+  }
+  // File systems without the exchange (FAT, exFAT and NTFS through FUSE,
+  // NFS, ...) say EINVAL.
+  if (CannotExchange(errno)) return std::make_error_code(std::errc::not_supported);
+  return LastError();
+}
+
 std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPath,
                                      const std::string& target) {
   if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return LastError();
+  return {};
+}
+
+std::error_code RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return LastError();
   return {};
 }
 

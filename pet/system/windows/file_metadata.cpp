@@ -24,7 +24,7 @@ bool IsRefusal(DWORD error) {
 }  // namespace
 
 std::error_code ReadMetadata(const std::string& source, NativeFile, const Permissions& kept,
-                             Metadata& metadata) {
+                             std::uint32_t, Metadata& metadata) {
   metadata = {};
   metadata.Kept = kept;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -41,6 +41,11 @@ std::error_code ReadMetadata(const std::string& source, NativeFile, const Permis
   ::LocalFree(descriptor);
   return {};
 }
+
+// The new file keeps the pet's access list, whoever owns it.
+std::error_code CheckRightsCanBeKept(const std::string&, const FileStatus&) { return {}; }
+
+std::string UserName(std::uint32_t id) { return "user " + std::to_string(id); }
 
 std::error_code CopyOwner(NativeFile, const Metadata&, CopyOutcome&) { return {}; }
 

@@ -64,6 +64,7 @@ FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& information, DWORD type)
   status.Modified.Ticks = static_cast<std::int64_t>(
       Join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
   status.MarkedReadOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  status.Links = information.nNumberOfLinks;
   return status;
 }
 
@@ -185,12 +186,16 @@ std::error_code OpenFile(const std::string& path, Access access, NativeFile& fil
                          FileStatus& opened) {
   const std::wstring wide = ToWide(path);
   if (IsDevicePath(wide)) return std::make_error_code(std::errc::invalid_argument);
-  const DWORD rights = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  // Read-only, shared with readers; a rescue's open shares it with no
+  // writer, so that nobody may write the pet until the rescue lets go of it
+  // (and it fails when another program has it open for writing already),
+  // and with deleting, so that a save by rename still goes ahead.
+  const DWORD share = access == Access::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_DELETE
+                                                  : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  // Shared, so that the game may read and write the file meanwhile.
   RetriedWhileShared([&] {
-    handle = ::CreateFileW(wide.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    handle = ::CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
   if (handle == INVALID_HANDLE_VALUE) {
@@ -219,7 +224,26 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return std::make_error_code(std::errc::permission_denied);
 }
 
-std::error_code CheckFileAllowsWriting(const std::string&) { return {}; }
+std::error_code CheckFileAllowsWriting(const std::string& path) {
+  // An open for writing, shared with everyone, closed at once: refused by
+  // the file's access list, or by another program that holds the file so
+  // that nobody may write it.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  RetriedWhileShared([&] {
+    handle = ::CreateFileW(ToWide(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return {};
+  }
+  if (::GetLastError() == ERROR_ACCESS_DENIED) {
+    return std::make_error_code(std::errc::permission_denied);
+  }
+  return LastError();
+}
 
 std::error_code ResolveLink(const std::string& path, std::string& target) {
   const HANDLE handle = OpenForStatus(ToWide(path));
@@ -271,7 +295,14 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
   return error;
 }
 
-const bool KeepsLoadedFileOpen = false;
+const bool KeepsLoadedFileOpen = true;
+
+// The rescue's open (OpenFile) keeps writers out by itself.
+std::error_code GuardAgainstWriters(NativeFile) { return {}; }
+
+bool GuardHolds(NativeFile) { return true; }
+
+const bool ReplacesFilesHeldOpen = false;
 
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done) {
@@ -320,7 +351,7 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileS
   return {};
 }
 
-std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found) {
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&) {
   const std::wstring wide = ToWide(path);
   found = AtTemporaryName::Nothing;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -363,6 +394,16 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   }
   if (file != NoFile) ::CloseHandle(AsHandle(file));
   return result;
+}
+
+// Windows has no exchange of two files.
+std::error_code ExchangeWithTemporary(const std::string&, const std::string&) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
+std::error_code RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(ToWide(path).c_str()) && !IsNotFound(::GetLastError())) return LastError();
+  return {};
 }
 
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,

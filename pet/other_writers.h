@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "pet/pet_error.h"
+
+namespace pet {
+
+// What a rescue says when another program, most likely the game still
+// running, writes the pet file: the same words on every system, for every
+// front end. In each case the game's file is left as the game wrote it.
+
+// At the load: another program has the pet file open for writing.
+PetFileError HeldOpenForWriting(const std::string& path);
+
+// Before the new pet is in place: another program opened the pet file for
+// writing since the load.
+PetFileError OpenedForWritingMeanwhile(const std::string& path);
+
+// Before the new pet is in place: the pet file is no longer the file
+// loaded with the bytes loaded (saved over, replaced or removed).
+PetFileError ChangedMeanwhile(const std::string& path);
+
+// After the new pet is in place: another program opened the old pet file
+// for writing just as it was replaced, so what it writes there is lost.
+PetFileError OpenedForWritingAsReplaced(const std::string& path);
+
+}  // namespace pet

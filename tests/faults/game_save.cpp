@@ -1,0 +1,77 @@
+// The POSIX half of the fault tests' helpers: another program saving the pet.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "tests/faults/fault_support.h"
+
+namespace fault_support {
+
+namespace {
+
+constexpr char SaveDone = 'd';
+constexpr char SaveWaits = 'w';
+
+void Tell(int pipe, char what) {
+  while (::write(pipe, &what, 1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+GameSave::GameSave(const std::string& path, bool opensIt, std::function<void()> save) {
+  int ends[2];
+  if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // A copy of the rescue's open pet file would keep its guard after the
+    // rescue closes it: the child holds nothing but its end of the pipe.
+    const int told = ::dup2(ends[1], 3);
+    ::close_range(4, ~0U, 0);
+    // The test may have stopped listening by the end.
+    ::signal(SIGPIPE, SIG_IGN);
+    int status = 0;
+    try {
+      if (opensIt) {
+        const int probe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe >= 0) {
+          ::close(probe);
+        } else if (errno == EWOULDBLOCK) {
+          Tell(told, SaveWaits);
+        }
+      }
+      save();
+    } catch (...) {
+      status = 1;
+    }
+    Tell(told, SaveDone);
+    ::_exit(status);
+  }
+  child_ = child;
+  ::close(ends[1]);
+  char what = 0;
+  while (::read(ends[0], &what, 1) < 0 && errno == EINTR) {
+  }
+  ::close(ends[0]);
+  waited_ = what == SaveWaits;
+}
+
+GameSave::~GameSave() { Finish(); }
+
+bool GameSave::Finish() {
+  if (finished_) return succeeded_;
+  finished_ = true;
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  succeeded_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return succeeded_;
+}
+
+}  // namespace fault_support

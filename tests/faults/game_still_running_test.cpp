@@ -1,0 +1,289 @@
+// The game still running while a pet is rescued: a pet it has open for
+// writing is refused before anything is written; one it opens for writing
+// during the rescue, or saves by rename at the moment of the rename, keeps
+// the game's save. Run on a file system with leases and the exchange
+// (ext4, tmpfs, ...), as the test folder is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "pet/pet_error.h"
+#include "pet/pet_image.h"
+#include "pet/temporary_name.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace fault_support;
+using pet::SaveStep;
+namespace fs = std::filesystem;
+
+const StatValues GameSaved{60, 60, 20, 3, 0, 0, 10, 80, 13};
+const Bytes OldPet = MakePet(5500, Runaway);
+const Bytes RescuedPet = MakePet(5500, RunawayRescued);
+const Bytes GamesSave = MakePet(5500, GameSaved);
+
+constexpr char CloseTheGame[] = "close the game first, then rescue the pet again";
+
+std::string OpenedForWriting(const std::string& path) {
+  return path +
+         ": another program opened the pet file for writing during the rescue (is the game still "
+         "running?), so it was not overwritten; " +
+         CloseTheGame;
+}
+
+std::string Changed(const std::string& path) {
+  return path +
+         ": the pet file changed on disk since it was opened (is the game still running?), so it "
+         "was not overwritten; " +
+         CloseTheGame;
+}
+
+// The message of the PetFileError body throws, or "" when it throws none.
+std::string FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pet::PetFileError& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+class GameStillRunning : public testing::Test {
+ protected:
+  void SetUp() override { WriteFile(path_, OldPet); }
+  void LoadAndRescue() {
+    pet::LoadPet(path_);
+    ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  }
+  TempDir dir_;
+  const std::string path_ = dir_.File("Whiskers.pet");
+  const std::string temporary_ = pet::TemporaryNameFor(path_);
+};
+
+// The game has the pet open and has written half of its save when the
+// rescue starts: the rescue refuses before it shows a stat, and the rest of
+// the game's save lands in the pet file it began.
+TEST_F(GameStillRunning, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
+  const int game = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(game, 0);
+  ASSERT_EQ(::pwrite(game, GamesSave.data(), 2750, 0), 2750);
+  const CliRun run = RunCli({"rescue", path_});
+  ASSERT_EQ(::pwrite(game, GamesSave.data() + 2750, 2750, 2750), 2750);
+  ::close(game);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pellorin-cli: " + path_ +
+                         ": another program has the pet file open for writing (is the game still "
+                         "running?), so it was not rescued; " +
+                         CloseTheGame + "\n");
+  EXPECT_EQ(ReadFile(path_), GamesSave);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// The game opens the pet for writing at each step of the save and writes
+// its save there. Up to the exchange it opens the pet file loaded, and the
+// rescue ends without replacing it; from then on it opens the rescued pet,
+// and writes over that. Either way the pet holds the game's save. (A pet
+// the load guards needs no change check before the exchange.)
+struct Opening {
+  const char* name;
+  SaveStep step;
+  bool rescueEnds;  // with "opened for writing", the game held back until then
+};
+
+void PrintTo(const Opening& opening, std::ostream* out) { *out << opening.name; }
+
+class OpenedDuringTheRescue : public GameStillRunning,
+                              public testing::WithParamInterface<Opening> {};
+
+TEST_P(OpenedDuringTheRescue, KeepsTheGamesSave) {
+  LoadAndRescue();
+  std::optional<GameSave> game;
+  std::string message;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == GetParam().step && !game) {
+        game.emplace(path_, true, [&] { WriteFile(path_, GamesSave); });
+      }
+      return 0;
+    });
+    message = FailureOf([&] { pet::SavePet(path_); });
+  }
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->Waited(), GetParam().rescueEnds);
+  ASSERT_TRUE(game->Finish());
+  EXPECT_EQ(message, GetParam().rescueEnds ? OpenedForWriting(path_) : "");
+  EXPECT_EQ(ReadFile(path_), GamesSave);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OpenedDuringTheRescue,
+    testing::Values(Opening{"CreateTemporary", SaveStep::CreateTemporary, true},
+                    Opening{"WriteBlock", SaveStep::WriteBlock, true},
+                    Opening{"SyncToDisk", SaveStep::SyncToDisk, true},
+                    // Just before the exchange: what it hands back is exchanged back.
+                    Opening{"Exchange", SaveStep::Exchange, true},
+                    Opening{"CheckReplaced", SaveStep::CheckReplaced, false},
+                    Opening{"RemoveReplaced", SaveStep::RemoveReplaced, false},
+                    Opening{"Close", SaveStep::Close, false},
+                    Opening{"SyncFolder", SaveStep::SyncFolder, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A game whose open found the pet file before the exchange, and reaches it
+// only after: at the look at what the exchange handed back, the two are
+// exchanged back and the game's save lands in the pet; after that look, the
+// old pet is gone, and the rescue says that what the game wrote is lost.
+TEST_F(GameStillRunning, AnOpenThatFoundThePetBeforeTheExchangeIsSeen) {
+  for (const SaveStep late : {SaveStep::CheckReplaced, SaveStep::RemoveReplaced}) {
+    SCOPED_TRACE(static_cast<int>(late));
+    WriteFile(path_, OldPet);
+    LoadAndRescue();
+    // The game looked the pet up before the exchange.
+    const int found = ::open(path_.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(found, 0);
+    const std::string throughIt =
+        "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(found);
+    std::optional<GameSave> game;
+    std::string message;
+    {
+      StepHook hook([&](SaveStep step) {
+        if (step == late && !game) {
+          game.emplace(throughIt, true, [&] { WriteFile(throughIt, GamesSave); });
+        }
+        return 0;
+      });
+      message = FailureOf([&] { pet::SavePet(path_); });
+    }
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->Waited());
+    ASSERT_TRUE(game->Finish());
+    ::close(found);
+    if (late == SaveStep::CheckReplaced) {
+      EXPECT_EQ(message, OpenedForWriting(path_));
+      EXPECT_EQ(ReadFile(path_), GamesSave);
+    } else {
+      EXPECT_EQ(message, path_ +
+                             ": the rescued pet is in place, but another program opened the old "
+                             "pet file for writing just as it was replaced (is the game still "
+                             "running?), so what it writes there is lost; close the game, then "
+                             "check the pet in it");
+      EXPECT_EQ(ReadFile(path_), RescuedPet);
+    }
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  }
+}
+
+// A save by rename at the moment of the rename: the exchange hands back the
+// game's file, which goes back in place; the same pet saved by another
+// rescue counts as saved.
+TEST_F(GameStillRunning, ASaveByRenameAtTheMomentOfTheRenameIsKept) {
+  for (const Bytes* saved : {&GamesSave, &RescuedPet}) {
+    WriteFile(path_, OldPet);
+    LoadAndRescue();
+    bool renamed = false;
+    std::string message;
+    {
+      StepHook hook([&](SaveStep step) {
+        if (step == SaveStep::Exchange && !renamed) {
+          renamed = true;
+          WriteFile(path_ + ".new", *saved);
+          fs::rename(path_ + ".new", path_);
+        }
+        return 0;
+      });
+      message = FailureOf([&] { pet::SavePet(path_); });
+    }
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(message, saved == &GamesSave ? Changed(path_) : "");
+    EXPECT_EQ(ReadFile(path_), *saved);
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  }
+}
+
+// The exchange back fails: both files stay, named.
+TEST_F(GameStillRunning, AFailedExchangeBackNamesWhereTheGamesSaveIs) {
+  LoadAndRescue();
+  std::string message;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::Exchange) {
+        WriteFile(path_ + ".new", GamesSave);
+        fs::rename(path_ + ".new", path_);
+      }
+      return step == SaveStep::ExchangeBack ? EIO : 0;
+    });
+    message = FailureOf([&] { pet::SavePet(path_); });
+  }
+  EXPECT_EQ(message, path_ +
+                         ": cannot put back the pet file that changed as it was being replaced: " +
+                         std::strerror(EIO) + " (error 5); " + temporary_ +
+                         " now holds it, and the pet file the rescued pet: close the game, then "
+                         "move " +
+                         temporary_ + " back in place of the pet file by hand");
+  EXPECT_EQ(ReadFile(path_), RescuedPet);
+  EXPECT_EQ(ReadFile(temporary_), GamesSave);
+}
+
+// What an exchange hands back cannot be looked at: exchanged back, as it
+// may be the game's.
+TEST_F(GameStillRunning, AFailedLookAtWhatWasReplacedPutsItBack) {
+  LoadAndRescue();
+  std::string message;
+  {
+    StepHook hook([](SaveStep step) { return step == SaveStep::CheckReplaced ? EACCES : 0; });
+    message = FailureOf([&] { pet::SavePet(path_); });
+  }
+  EXPECT_EQ(message, path_ + ": cannot check which file the rescued pet replaced: " +
+                         std::strerror(EACCES) + " (error 13)");
+  EXPECT_EQ(ReadFile(path_), OldPet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// The old pet cannot be removed after the exchange: the rescue is done, and
+// the old pet, at the temporary's name, is named; the next rescue clears it.
+TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
+  LoadAndRescue();
+  std::string message;
+  {
+    StepHook hook([](SaveStep step) { return step == SaveStep::RemoveReplaced ? EIO : 0; });
+    message = FailureOf([&] { pet::SavePet(path_); });
+  }
+  EXPECT_EQ(message, path_ + ": cannot remove " + temporary_ + ", the pet file as it was before: " +
+                         std::strerror(EIO) + " (error 5); the rescued pet is in place; remove " +
+                         temporary_ + " by hand");
+  EXPECT_EQ(ReadFile(path_), RescuedPet);
+  EXPECT_EQ(ReadFile(temporary_), OldPet);
+
+  const CliRun again = RunCli({"rescue", path_});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// A file system that cannot exchange files: the new pet is renamed over
+// the pet file.
+TEST_F(GameStillRunning, WhereNothingExchangesThePetIsRenamedOver) {
+  LoadAndRescue();
+  int renames = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      renames += step == SaveStep::Rename;
+      return step == SaveStep::Exchange ? ENOTSUP : 0;
+    });
+    pet::SavePet(path_);
+  }
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(ReadFile(path_), RescuedPet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+}  // namespace
