@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <clocale>
 
+#include "build_settings.h"
 #include "front/app_title.h"
 #include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
