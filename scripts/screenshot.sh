@@ -16,23 +16,24 @@ if [[ ${1:-} == --display ]]; then
   shift 2
 fi
 
-build=${PELLORIN_BUILD_DIR:-build}
+# The release preset's build, which scripts/run.sh makes and where it leaves
+# the virtual X server's key.
+build=build-release
 if [[ -n $display ]]; then
   out=${1:-display.png}
-  # scripts/run.sh leaves the virtual X server's key here.
   [[ -f $build/xvfb.auth ]] && export XAUTHORITY=$build/xvfb.auth
   # scripts/run.sh has built the tool; this keeps it up to date.
-  cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
+  cmake --build --preset release -j"$(nproc)" --target pellorin-screenshot
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/front/qt/pellorin-screenshot" --screen "$out"
   echo "Wrote $out"
   exit 0
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 
 out=${1:-docs/window.png}
-cmake -S . -B "$build" -DPELLORIN_EXTRAS=ON
-cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
+cmake --preset release
+cmake --build --preset release -j"$(nproc)" --target pellorin-screenshot
 mkdir -p "$(dirname "$out")"
 QT_QPA_PLATFORM=offscreen "$build/front/qt/pellorin-screenshot" "$out"
 echo "Wrote $out"
