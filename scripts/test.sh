@@ -5,8 +5,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-# The default preset's build (CMakePresets.json).
+# The default preset's build (CMakePresets.json): its compile database is
+# what clang-tidy reads, so the code's form is checked before it is built.
 cmake --preset default
+scripts/check-code.sh
 cmake --build --preset default -j"$(nproc)"
 ctest --preset default -j"$(nproc)"
 scripts/test-as-user.sh build

@@ -45,7 +45,9 @@ void SetUpApplication(QApplication& app) {
   // Wayland desktops match the window to its menu entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(PELLORIN_APP_ID));
   QApplication::setWindowIcon(AppIcon());
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    QApplication::setStyle(fusion);
+  }
   QApplication::setFont(FormFont());
   // Qt's own texts (the file dialog, the error box's button) in the user's
   // language, as the system's dialogs are on Windows, so that the dialog
