@@ -35,14 +35,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM setsid scripts/run.sh \
   >"$work/run.out" 2>"$work/run.err" &
 run_group=$!
 
+# run.sh builds first (minutes in a fresh clone), then names the display.
 display=""
-for _ in $(seq 600); do
+for _ in $(seq 9000); do
   display=$(sed -n 's/.*on display \(:[0-9]*\),.*/\1/p' "$work/run.err")
   [[ -n $display ]] && break
   kill -0 "$run_group" 2>/dev/null || fail "run.sh ended before naming its display: $(cat "$work/run.err")"
   sleep 0.2
 done
-[[ -n $display ]] || fail "run.sh named no display within two minutes"
+[[ -n $display ]] || fail "run.sh named no display within 30 minutes"
 grep -qF "scripts/screenshot.sh --display $display" "$work/run.err" ||
   fail "run.sh does not say how to see display $display: $(cat "$work/run.err")"
 
