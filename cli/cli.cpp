@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "build_settings.h"
 #include "cli/pet_patterns.h"
 #include "cli/quoted_path.h"
 #include "front/click_runner.h"

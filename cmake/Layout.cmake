@@ -1,6 +1,3 @@
-# The project's root, also when the fuzz build includes this from its own.
-get_filename_component(PELLORIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-
 # pellorin_headers(TARGET FOLDER [PUBLIC header...] [SUBFOLDERS folder...])
 #
 # The include rules of the library TARGET built from FOLDER (relative to the
@@ -11,7 +8,7 @@ get_filename_component(PELLORIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLU
 # enforced by the compiler, with no include root over the whole project.
 function(pellorin_headers target folder)
   cmake_parse_arguments(ARG "" "" "PUBLIC;SUBFOLDERS" ${ARGN})
-  set(source ${PELLORIN_SOURCE_DIR}/${folder})
+  set(source ${PROJECT_SOURCE_DIR}/${folder})
   set(views ${PROJECT_BINARY_DIR}/include/${target})
   file(REMOVE_RECURSE ${views})
 

@@ -1,12 +1,6 @@
-# Packages of the installed programs: `cpack` in the build folder makes a
-# Debian package (pellorin_VERSION-RELEASE_ARCH.deb); Windows builds bring
-# their own packaging.
-if(WIN32)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
-    include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
-  endif()
-  return()
-endif()
+# The Debian package of the installed programs: `cpack` in the build folder
+# (or `cpack --preset package`) makes pellorin_VERSION-RELEASE_ARCH.deb.
+# Windows builds have theirs in PackagingWindows.cmake.
 include(${CMAKE_CURRENT_LIST_DIR}/PackagingContact.cmake)
 
 # Empty, the maintainer follows the contact address, also when the build is

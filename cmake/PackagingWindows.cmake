@@ -1,8 +1,7 @@
 # The zip for Windows players: Pellorin.exe, pellorin-cli.exe, a short
 # read-me and the licence, the texts in Windows line endings, all at the top
 # of the archive.
-#   cmake --build build-win32 --target package   ->  build-win32/Pellorin-VERSION-win32.zip
-include_guard(GLOBAL)
+#   cpack --preset win32   ->  build-win32/Pellorin-VERSION-win32.zip
 include(${CMAKE_CURRENT_LIST_DIR}/PackagingContact.cmake)
 
 # pellorin_windows_text(SOURCE NAME): puts the text file SOURCE in the zip as

@@ -1,5 +1,5 @@
 # 32-bit Windows, the build players get:
-#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
+#   cmake --preset win32 (in build-win32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(PELLORIN_MINGW_TRIPLE i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)

@@ -1,5 +1,5 @@
 # 64-bit Windows, for the tests under 64-bit Wine:
-#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+#   cmake --preset win64 (in build-win64)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(PELLORIN_MINGW_TRIPLE x86_64-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)

@@ -2,9 +2,7 @@
 
 #include <array>
 
-#ifndef PELLORIN_CONTACT
-#error "PELLORIN_CONTACT names the contact address shown in the window"
-#endif
+#include "build_settings.h"
 
 namespace front {
 

@@ -63,7 +63,7 @@ std::int32_t Find(const std::uint8_t* data, std::int32_t size, std::int32_t from
   const std::int32_t last = size - static_cast<std::int32_t>(marker.size());
   for (std::int32_t at = from; at <= last; ++at) {
     const void* first =
-        std::memchr(data + at, marker.front(), static_cast<std::size_t>(last - at + 1));
+        std::memchr(data + at, marker.front(), static_cast<std::size_t>(last - at) + 1);
     if (first == nullptr) return -1;
     at = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(first) - data);
     if (std::memcmp(data + at, marker.data(), marker.size()) == 0) return at;

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the pet file core with clang and runs it for
-# a bounded time (FUZZ_SECONDS, 60 by default). A crash or a failed check
-# stops it with a non-zero status and leaves the input in the build folder.
+# Builds the libFuzzer target of the pet file core with clang (the fuzz
+# preset, in build-fuzz) and runs it for a bounded time (FUZZ_SECONDS, 60 by
+# default). A crash or a failed check stops it with a non-zero status and
+# leaves the input in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-build=${PELLORIN_FUZZ_BUILD_DIR:-build-fuzz}
+build=build-fuzz
 
-CXX=clang++ cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$(nproc)"
 
 # Seeds: the test fixtures (among them pets laid out as the game writes
 # them, checksums right), and a pet with the most neglect and every target
@@ -32,5 +33,5 @@ export PELLORIN_FUZZ_DIR=$scratch
 # every run.
 dictionary=$PWD/fuzz/pet.dict
 cd "$build"
-./pet_fuzz -max_total_time="$seconds" -max_len=12000 -timeout=10 -rss_limit_mb=2048 \
+fuzz/pet_fuzz -max_total_time="$seconds" -max_len=12000 -timeout=10 -rss_limit_mb=2048 \
   -dict="$dictionary" -print_final_stats=1 corpus

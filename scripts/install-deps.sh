@@ -17,9 +17,10 @@ build_packages=(
 run_packages=(xvfb xauth)
 # The package's library dependencies and pellorin-cli's manual page.
 package_packages=(dpkg-dev file help2man)
+# clang-format and clang-tidy check the code's form (scripts/check-code.sh).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   lintian desktop-file-utils appstream man-db
   locales libc-l10n
 )

@@ -10,14 +10,11 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh run
 
-build=${PELLORIN_BUILD_DIR:-build}
-# With the screenshot tool, which scripts/screenshot.sh --display needs; a
-# build folder made here leaves the tests out, one made by scripts/test.sh
-# keeps them.
-settings=(-DPELLORIN_EXTRAS=ON)
-[[ -f $build/CMakeCache.txt ]] || settings+=(-DBUILD_TESTING=OFF)
-cmake -S . -B "$build" "${settings[@]}"
-cmake --build "$build" -j"$(nproc)" --target pellorin pellorin-cli pellorin-screenshot
+# The release preset's build, with the screenshot tool that
+# scripts/screenshot.sh --display uses.
+build=build-release
+cmake --preset release
+cmake --build --preset release -j"$(nproc)" --target pellorin pellorin-cli pellorin-screenshot
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
   # A display number of its own, so that it can be named, and the virtual X

@@ -16,13 +16,13 @@ if [[ ${1:-} == --display ]]; then
   shift 2
 fi
 
-build=${PELLORIN_BUILD_DIR:-build}
 if [[ -n $display ]]; then
   out=${1:-display.png}
-  # scripts/run.sh leaves the virtual X server's key here.
+  # scripts/run.sh has built the tool in its build, the release preset's,
+  # and left the virtual X server's key there; this keeps the tool up to date.
+  build=build-release
   [[ -f $build/xvfb.auth ]] && export XAUTHORITY=$build/xvfb.auth
-  # scripts/run.sh has built the tool; this keeps it up to date.
-  cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
+  cmake --build --preset release -j"$(nproc)" --target pellorin-screenshot
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/front/qt/pellorin-screenshot" --screen "$out"
   echo "Wrote $out"
   exit 0
@@ -30,9 +30,12 @@ fi
 
 scripts/install-deps.sh
 
+# The default preset's build, whose contact address only its own settings
+# change (the package test gives the release build one of its own).
 out=${1:-docs/window.png}
-cmake -S . -B "$build" -DPELLORIN_EXTRAS=ON
-cmake --build "$build" -j"$(nproc)" --target pellorin-screenshot
+build=build
+cmake --preset default
+cmake --build --preset default -j"$(nproc)" --target pellorin-screenshot
 mkdir -p "$(dirname "$out")"
 QT_QPA_PLATFORM=offscreen "$build/front/qt/pellorin-screenshot" "$out"
 echo "Wrote $out"

@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a build folder (the first argument, else
-# PELLORIN_BUILD_DIR or build), checks its files, lintian's verdict and the
+# Builds the Debian package as the README's Install section does (the package
+# preset, in build-release), checks its files, lintian's verdict and the
 # desktop's validators, then installs it with apt-get as a player would,
 # checks what the player gets, and purges it, checking that nothing is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-${PELLORIN_BUILD_DIR:-build}}
+build=build-release
 . scripts/lib.sh
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 # A package refuses the placeholder contact address, so the one under test
 # carries an address made for the test.
-cmake "$build" -DPELLORIN_CONTACT=packaging-test@example.org >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --preset package -DPELLORIN_CONTACT=packaging-test@example.org >/dev/null
+cmake --build --preset package -j"$(nproc)"
 rm -f "$build"/pellorin_*.deb
-(cd "$build" && cpack -G DEB)
+cpack --preset package
 debs=("$build"/pellorin_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "cpack made no single pellorin_*.deb"
 deb=$(realpath "${debs[0]}")
@@ -25,7 +25,8 @@ font=$(setting PELLORIN_FONT_PACKAGE)
 version=$(dpkg-deb -f "$deb" Version)
 upstream_version=${version%-*}
 
-# Exactly these files: no test program, benchmark or screenshot tool.
+# Exactly these files: not the benchmark's programs or the screenshot tool,
+# which this build has too.
 files=(
   usr/bin/pellorin
   usr/bin/pellorin-cli

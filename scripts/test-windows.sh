@@ -19,9 +19,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-win64=${PELLORIN_WIN64_BUILD_DIR:-build-win64}
-win32=${PELLORIN_WIN32_BUILD_DIR:-build-win32}
-win32_tests=$win32-tests
+# The folders of the win64, win32 and win32-tests presets.
+win64=build-win64
+win32=build-win32
 jobs=$(nproc)
 fixtures=$root/tests/fixtures
 
@@ -30,24 +30,19 @@ scripts/wine-setup.sh 32
 say() { printf '\n== %s\n' "$*"; }
 . scripts/lib.sh
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 say "Building the 64-bit programs and tests ($win64)"
-cmake -S . -B "$win64" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DPELLORIN_WERROR=ON \
-  -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
-cmake --build "$win64" -j"$jobs"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j"$jobs"
 say "Building the 32-bit programs and their zip ($win32)"
 # The zip refuses the placeholder contact address: this one is made for the test.
-cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DPELLORIN_WERROR=ON \
-  -DBUILD_TESTING=OFF -DPELLORIN_CONTACT=packaging-test@example.org "${launcher[@]}" >/dev/null
-cmake --build "$win32" -j"$jobs"
-(cd "$win32" && cpack -G ZIP >/dev/null)
+cmake --preset win32 -DPELLORIN_CONTACT=packaging-test@example.org >/dev/null
+cmake --build --preset win32 -j"$jobs"
+cpack --preset win32 >/dev/null
 # The tests that hold on every system, for the 32-bit loader; in a build of
 # their own, since the players' zip is made from a build without tests.
-say "Building the 32-bit portable tests ($win32_tests)"
-cmake -S . -B "$win32_tests" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake \
-  -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
-cmake --build "$win32_tests" -j"$jobs" --target pellorin_portable_tests
+say "Building the 32-bit portable tests (build-win32-tests)"
+cmake --preset win32-tests >/dev/null
+cmake --build --preset win32-tests -j"$jobs"
 
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wine32=/usr/lib/wine/wine
@@ -87,10 +82,9 @@ wait "$boot64" || fail "64-bit Wine cannot make a prefix on this machine"
 wait "$boot32" || fail "32-bit Wine cannot make a prefix on this machine"
 
 say "The suite under 64-bit Wine (CTest)"
-WINEPREFIX=$work/prefix64 ctest --test-dir "$win64" --output-on-failure --no-tests=error -j"$jobs"
+WINEPREFIX=$work/prefix64 ctest --preset win64 -j"$jobs"
 say "The portable suite under 32-bit Wine (CTest)"
-WINEPREFIX=$work/prefix32 ctest --test-dir "$win32_tests" -L portable --output-on-failure \
-  --no-tests=error -j"$jobs"
+WINEPREFIX=$work/prefix32 ctest --preset win32-tests -j"$jobs"
 
 # The rescued runaway, as the core's tests check it on every system.
 expected=$fixtures/runaway-rescued.pet

@@ -5,14 +5,16 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-build=${PELLORIN_BUILD_DIR:-build}
-cmake -S . -B "$build" -DPELLORIN_WERROR=ON -DBUILD_TESTING=ON -DPELLORIN_EXTRAS=ON
-cmake --build "$build" -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
-scripts/test-as-user.sh "$build"
+# The default preset's build (CMakePresets.json): its compile database is
+# what clang-tidy reads, so the code's form is checked before it is built.
+cmake --preset default
+scripts/check-code.sh
+cmake --build --preset default -j"$(nproc)"
+ctest --preset default -j"$(nproc)"
+scripts/test-as-user.sh build
 # The README's Quick start commands, as written there.
-scripts/test-quick-start.sh "$build"
-scripts/test-package.sh "$build"
+scripts/test-quick-start.sh
+scripts/test-package.sh
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # a bounded run of the pet file fuzzer.

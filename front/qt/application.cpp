@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <clocale>
 
+#include "build_settings.h"
 #include "front/app_title.h"
 #include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
@@ -44,7 +45,9 @@ void SetUpApplication(QApplication& app) {
   // Wayland desktops match the window to its menu entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(PELLORIN_APP_ID));
   QApplication::setWindowIcon(AppIcon());
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    QApplication::setStyle(fusion);
+  }
   QApplication::setFont(FormFont());
   // Qt's own texts (the file dialog, the error box's button) in the user's
   // language, as the system's dialogs are on Windows, so that the dialog

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "build_settings.h"
 #include "front/qt/application.h"
 #include "front/qt/no_display.h"
 #include "front/qt/tform1.h"

@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QTextStream(stderr) << "Usage: pellorin-screenshot [--screen] OUT.png\n";
     return 2;
   }
-  const QString out = args.last();
+  const QString& out = args.last();
 
   bool saved = false;
   if (wholeScreen) {

@@ -114,7 +114,7 @@ void WineFileDialog::ListUndecodablePets(const QString& folder) {
 
 void WineFileDialog::ChooseUndecodablePet(const QListWidgetItem* item) {
   chosenNative_ = item->data(Qt::UserRole).toByteArray().toStdString();
-  QDialog::accept();
+  QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): chosen here, not by Qt
 }
 
 void WineFileDialog::moveEvent(QMoveEvent* event) {
@@ -184,7 +184,7 @@ void WineFileDialog::accept() {
       // A drive the prefix lacks: Qt would take the path as a name in the
       // folder shown and glue the two.
       typedPathFailure_ = std::current_exception();
-      QDialog::accept();
+      QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): chosen here, not by Qt
       return;
     }
   }
@@ -201,7 +201,7 @@ void WineFileDialog::accept() {
   }
   // A file, or the name of a missing one: the load says which.
   typedFile_ = localPath;
-  QDialog::accept();
+  QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): chosen here, not by Qt
 }
 
 }  // namespace front

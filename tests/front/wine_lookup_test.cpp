@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "front/rescue_command.h"
 #include "front/game_folder/wine_folder.h"
+#include "front/rescue_command.h"
 #include "tests/test_files.h"
 
 namespace {
