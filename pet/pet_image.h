@@ -20,7 +20,10 @@ struct Image {
 };
 
 // Process-wide storage reused by every load and save, so that no transfer
-// allocates. Only the rescue command uses them, one call at a time.
+// allocates. Only the rescue command uses them, one call at a time. Between
+// a load and a save only a rescue changes PetImage, and only its stats and
+// the game's two sums: elsewhere it still holds the bytes loaded, which the
+// save's check for a change on disk relies on.
 extern Image PetImage;
 extern std::uint8_t Block[BlockSize];
 
