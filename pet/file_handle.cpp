@@ -116,11 +116,22 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
 
 }  // namespace
 
-void RefuseInTheWay(const std::string& name, const std::string& displayPath) {
-  throw Refusal(std::errc::file_exists, displayPath,
-                "cannot be saved, because " + name +
-                    " is in the way: a folder, pipe, link or other thing that no save left "
-                    "there; move it away, then try again");
+void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
+                             const std::string& name, const std::string& displayPath) {
+  if (found == system::AtTemporaryName::OthersFile) {
+    const std::string user = system::UserName(owner);
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name + ", a file of " + user +
+                      ", is in the way (left by a rescue of theirs, running or interrupted), "
+                      "and only they may remove it; ask " +
+                      user + " (or an administrator) to remove it, then try again");
+  }
+  if (found == system::AtTemporaryName::NotAFile) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way: a folder, pipe, link or other thing that no save left "
+                      "there; move it away, then try again");
+  }
 }
 
 void RefuseMarkedReadOnly(const std::string& path) {
@@ -222,15 +233,7 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
     }
     std::uint32_t owner = 0;
     const system::AtTemporaryName found = ClearLeftover(name, displayPath, owner);
-    if (found == system::AtTemporaryName::OthersFile) {
-      const std::string user = system::UserName(owner);
-      throw Refusal(std::errc::file_exists, displayPath,
-                    "cannot be saved, because " + name + ", a file of " + user +
-                        ", is in the way (left by a rescue of theirs, running or interrupted), "
-                        "and only they may remove it; ask " +
-                        user + " (or an administrator) to remove it, then try again");
-    }
-    if (found == system::AtTemporaryName::NotAFile) RefuseInTheWay(name, displayPath);
+    RefuseWhatStaysInTheWay(found, owner, name, displayPath);
     if (found == system::AtTemporaryName::HeldBySave) break;
   }
   throw Refusal(std::errc::device_or_resource_busy, displayPath,

@@ -211,12 +211,22 @@ enum class AtTemporaryName {
   NotAFile,    // a folder, pipe, link or other thing that is not a file
   OthersFile,  // another user's file, which this user may not remove or
                // not even look into (POSIX)
+  Leftover,    // (LookAtTemporaryName only) a file ClearAbandoned would
+               // remove, or find held by a running save
 };
 // Looks at path once and removes a regular file there that no running save
 // holds. Fails (with the system's error) only when the look or the removal
 // fails. owner is set to the file's owner for OthersFile.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner);
+
+// What ClearAbandoned would find at path, for a rescue that writes nothing
+// (a dry run): the same look and the same answer, NotAFile and OthersFile
+// included, but nothing is removed, locked or changed, so that a running
+// save is never disturbed; a plain file that ClearAbandoned would remove or
+// find held by a running save is Leftover. folder holds path.
+std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
+                                    AtTemporaryName& found, std::uint32_t& owner);
 
 // Removes the temporary at path while it is still held, then closes it, so
 // that no other run can take it over in between. Returns the removal's

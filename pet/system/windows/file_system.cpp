@@ -381,6 +381,22 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, 
   return {};
 }
 
+std::error_code LookAtTemporaryName(const std::string& path, const std::string&,
+                                    AtTemporaryName& found, std::uint32_t&) {
+  found = AtTemporaryName::Nothing;
+  const DWORD attributes = ::GetFileAttributesW(ToWide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return IsNotFound(::GetLastError()) ? std::error_code() : LastError();
+  }
+  // ClearAbandoned's exclusive open is left out: it would turn a save that
+  // starts meanwhile away. Any file there is one it removes or a running
+  // save holds.
+  found = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+              ? AtTemporaryName::NotAFile
+              : AtTemporaryName::Leftover;
+  return {};
+}
+
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {
   // Marked for removal through the handle that holds it, so that no other
   // run can take it over in between.
