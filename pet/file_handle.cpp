@@ -50,9 +50,11 @@ FileStatus StatusOfPetFile(const std::string& path) {
   return status;
 }
 
-// The refusals of a pet file that is to be replaced, whose status is given;
-// target is set to the file the path finally names.
-void CheckReplaceable(const std::string& path, const FileStatus& status, std::string& target) {
+// The refusals of a pet file that is to be replaced, whose status is given
+// (and gets what the save needs of the file opened, when one is); target is
+// set to the file the path finally names.
+void CheckReplaceable(const std::string& path, FileStatus& status, std::string& target,
+                      system::NativeFile opened = system::NoFile) {
   // Root could write to any file, but a file its owner may not write is one
   // the user marked read-only, and the rescue must not go behind their back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
@@ -66,7 +68,7 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
   // The pet's own permissions too: the new file would otherwise take the
   // pet from whoever owns it.
   // A read-only file system is worded by the folder's check below.
-  const std::error_code mayWrite = system::CheckFileAllowsWriting(target);
+  const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status);
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
     if (system::IsFileInUse(mayWrite)) throw HeldOpenForWriting(path);
     if (mayWrite == std::errc::operation_not_permitted) {
@@ -140,7 +142,7 @@ void RefuseMarkedReadOnly(const std::string& path) {
 }
 
 FileStatus ExamineForWriting(const std::string& path, std::string& target) {
-  const FileStatus status = StatusOfPetFile(path);
+  FileStatus status = StatusOfPetFile(path);
   CheckReplaceable(path, status, target);
   return status;
 }
@@ -173,7 +175,7 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
     try {
       RefuseIfNoPetFile(path, opened_);
       if (access == Access::ReadWrite) {
-        CheckReplaceable(path, opened_, target_);
+        CheckReplaceable(path, opened_, target_, file_);
         GuardAgainstWriters(path);
       }
     } catch (...) {

@@ -67,6 +67,11 @@ struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
   std::uint32_t Group = 0;
+  // POSIX: the flags chattr shows (HasFlags where the file system has
+  // them), when CheckFileAllowsWriting read them (FlagsRead) for the save.
+  bool FlagsRead = false;
+  bool HasFlags = false;
+  std::uint32_t Flags = 0;
 };
 
 struct FileStatus {
@@ -133,8 +138,13 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // std::errc::operation_not_permitted for a file marked immutable (chattr
 // +i), which nobody may replace. On Windows, a sharing violation (see
 // IsFileInUse) when another program holds the file so that it may not be
-// written.
-std::error_code CheckFileAllowsWriting(const std::string& path);
+// written. opened is the file at path as the load opened it, or NoFile;
+// status is its status, whose caller has refused a file MarkedReadOnly.
+// On POSIX the file's flags are read through opened into status.Kept for
+// the save, and a file of this user (or root's) is judged by them and its
+// mode bits, with no further question to the system.
+std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
+                                       FileStatus& status);
 
 // The path of the file that the symbolic link path finally points to, as an
 // absolute path.

@@ -379,7 +379,13 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
       }
     }
   }
-  // The flags through the file the load kept open, or one opened for it.
+  // The flags as the load read them; else through the file the load kept
+  // open, or one opened for them.
+  if (kept.FlagsRead) {
+    metadata.HasFlags = kept.HasFlags;
+    metadata.Flags = kept.Flags;
+    return {};
+  }
   const int descriptor =
       loaded != NoFile
           ? Descriptor(loaded)

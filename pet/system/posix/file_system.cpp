@@ -2,9 +2,11 @@
 #include "pet/system/file_calls.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -176,7 +178,21 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return {};
 }
 
-std::error_code CheckFileAllowsWriting(const std::string& path) {
+std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
+                                       FileStatus& status) {
+  if (opened != NoFile) {
+    int flags = 0;
+    status.Kept.FlagsRead = true;
+    status.Kept.HasFlags = ::ioctl(static_cast<int>(opened), FS_IOC_GETFLAGS, &flags) == 0;
+    status.Kept.Flags = status.Kept.HasFlags ? static_cast<std::uint32_t>(flags) : 0;
+    if ((status.Kept.Flags & FS_IMMUTABLE_FL) != 0) {
+      return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    // The owner's access list entry is the owner's mode bits, whose write
+    // bit the caller checked: the owner, and root, may write it.
+    const uid_t user = ::geteuid();
+    if (user == 0 || user == status.Kept.Owner) return {};
+  }
   // Root passes here; it is held to the owner's write bit at the load.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
   return {};
