@@ -282,7 +282,11 @@ void FileHandle::CopyPermissions(const std::string& source, system::NativeFile l
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
   Check(system::CopyMode(file_, pet, outcome), "give the new pet file its permissions");
-  Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
+  // A new file starts with no flags but those its folder passes on: with
+  // none on the pet to carry and none from the folder, nothing to look at.
+  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(FolderOf(source)))) {
+    Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
+  }
 }
 
 void FileHandle::SyncToDisk() {
