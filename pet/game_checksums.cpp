@@ -123,7 +123,8 @@ GameChecksums RecountGameChecksums(const std::uint8_t* data, const GameChecksums
     for (const ChangedByte& byte : changed) {
       const std::int32_t last = std::min(found, byte.Offset);
       for (std::int32_t at = std::max(position + 1, byte.Offset - length + 1); at <= last; ++at) {
-        const bool there = std::memcmp(data + at, marker.data(), marker.size()) == 0;
+        const bool there = data[at] == static_cast<std::uint8_t>(marker.front()) &&
+                           std::memcmp(data + at, marker.data(), marker.size()) == 0;
         if (there != (at == found)) {
           after.Recognised = false;
           return after;
