@@ -1,7 +1,16 @@
-/* floor rewrite|rewrite-blocks|rewrite-batch|read PATH...: the least work
- * that rescuing or showing these files needs, done to each in turn.
- * rewrite-batch is rewrite-blocks with one flush of each folder after all
- * the renames, as a rescue of many pets needs. */
+/* floor MODE PATH...: the least work that rescuing or showing these files
+ * needs, done to each in turn. MODE is one of
+ *   rewrite          read whole, write a new file, fsync, rename, fsync folder
+ *   rewrite-blocks   the same in blocks of 2000 bytes
+ *   rewrite-batch    rewrite-blocks with one flush of each folder after all
+ *                    the renames, as a rescue of many pets needs
+ *   rewrite-checked  rewrite-blocks reading the file again and comparing it
+ *                    before the rename, as a save that keeps another
+ *                    program's save needs without a lease
+ *   rewrite-leased   rewrite-blocks under a read lease, the new file
+ *                    exchanged with the old one, which is checked and
+ *                    removed: the same where leases hold
+ *   read             read whole */
 #include <stdio.h>
 #include <string.h>
 
@@ -24,7 +33,9 @@ static int FolderSeenBefore(char *argv[], int first, int i) {
 
 int main(int argc, char *argv[]) {
   if (argc < 3) {
-    fprintf(stderr, "usage: floor rewrite|rewrite-blocks|rewrite-batch|read PATH...\n");
+    fprintf(stderr,
+            "usage: floor rewrite|rewrite-blocks|rewrite-batch|rewrite-checked|rewrite-leased|"
+            "read PATH...\n");
     return 2;
   }
   const char *mode = argv[1];
@@ -38,6 +49,12 @@ int main(int argc, char *argv[]) {
       result = FloorRewrite(argv[i], PetBlockSize);
     } else if (batch) {
       result = FloorReplace(argv[i], PetBlockSize);
+    } else if (strcmp(mode, "rewrite-checked") == 0) {
+      result = FloorReplaceChecked(argv[i], PetBlockSize);
+      if (result == 0) result = FloorSyncFolderOf(argv[i]);
+    } else if (strcmp(mode, "rewrite-leased") == 0) {
+      result = FloorReplaceLeased(argv[i], PetBlockSize);
+      if (result == 0) result = FloorSyncFolderOf(argv[i]);
     } else if (strcmp(mode, "read") == 0) {
       result = FloorRead(argv[i]);
     } else {

@@ -51,22 +51,24 @@ class DescriptorBuffer : public HeldOutput {
  protected:
   int sync() override {
     // What could not be written is dropped: the report it belonged to is
-    // lost either way, and the next one may get through.
-    const std::string text = std::move(pending_);
-    pending_.clear();
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t written =
-          mayRaisePipeSignal_
-              ? WriteWithoutPipeSignal(descriptor_, text.data() + done, text.size() - done)
-              : ::write(descriptor_, text.data() + done, text.size() - done);
+    // lost either way, and the next one may get through. The buffer keeps
+    // its room for the next report.
+    int result = 0;
+    for (std::size_t done = 0; done < pending_.size();) {
+      const char* rest = pending_.data() + done;
+      const std::size_t size = pending_.size() - done;
+      const ssize_t written = mayRaisePipeSignal_ ? WriteWithoutPipeSignal(descriptor_, rest, size)
+                                                  : ::write(descriptor_, rest, size);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         if (written == 0) errno = EIO;
-        return -1;
+        result = -1;
+        break;
       }
       done += static_cast<std::size_t>(written);
     }
-    return 0;
+    pending_.clear();
+    return result;
   }
 
  private:

@@ -20,8 +20,13 @@ void GetPetBack(RescueServices& services) {
   pet::ShowStats(services.Report);
   const pet::RescueResult rescue = pet::RedistributeNeglect();
   if (!rescue.Changed()) {
-    // Nothing to write, but a copy a killed save left is still cleared.
-    if (services.WriteBack) pet::ClearAbandonedTemporary(services.Chooser.FileName());
+    // Nothing to write, but a copy a killed save left is still cleared; a
+    // dry run only lets go of the pet.
+    if (services.WriteBack) {
+      pet::ClearAbandonedTemporary(services.Chooser.FileName());
+    } else {
+      pet::ReleaseLoadedPet();
+    }
     pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, false);
     return;
   }

@@ -50,9 +50,11 @@ FileStatus StatusOfPetFile(const std::string& path) {
   return status;
 }
 
-// The refusals of a pet file that is to be replaced, whose status is given;
-// target is set to the file the path finally names.
-void CheckReplaceable(const std::string& path, const FileStatus& status, std::string& target) {
+// The refusals of a pet file that is to be replaced, whose status is given
+// (and gets what the save needs of the file opened, when one is); target is
+// set to the file the path finally names.
+void CheckReplaceable(const std::string& path, FileStatus& status, std::string& target,
+                      system::NativeFile opened = system::NoFile) {
   // Root could write to any file, but a file its owner may not write is one
   // the user marked read-only, and the rescue must not go behind their back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
@@ -66,7 +68,7 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
   // The pet's own permissions too: the new file would otherwise take the
   // pet from whoever owns it.
   // A read-only file system is worded by the folder's check below.
-  const std::error_code mayWrite = system::CheckFileAllowsWriting(target);
+  const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status);
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
     if (system::IsFileInUse(mayWrite)) throw HeldOpenForWriting(path);
     if (mayWrite == std::errc::operation_not_permitted) {
@@ -116,11 +118,22 @@ void CheckReplaceable(const std::string& path, const FileStatus& status, std::st
 
 }  // namespace
 
-void RefuseInTheWay(const std::string& name, const std::string& displayPath) {
-  throw Refusal(std::errc::file_exists, displayPath,
-                "cannot be saved, because " + name +
-                    " is in the way: a folder, pipe, link or other thing that no save left "
-                    "there; move it away, then try again");
+void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
+                             const std::string& name, const std::string& displayPath) {
+  if (found == system::AtTemporaryName::OthersFile) {
+    const std::string user = system::UserName(owner);
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name + ", a file of " + user +
+                      ", is in the way (left by a rescue of theirs, running or interrupted), "
+                      "and only they may remove it; ask " +
+                      user + " (or an administrator) to remove it, then try again");
+  }
+  if (found == system::AtTemporaryName::NotAFile) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way: a folder, pipe, link or other thing that no save left "
+                      "there; move it away, then try again");
+  }
 }
 
 void RefuseMarkedReadOnly(const std::string& path) {
@@ -129,7 +142,7 @@ void RefuseMarkedReadOnly(const std::string& path) {
 }
 
 FileStatus ExamineForWriting(const std::string& path, std::string& target) {
-  const FileStatus status = StatusOfPetFile(path);
+  FileStatus status = StatusOfPetFile(path);
   CheckReplaceable(path, status, target);
   return status;
 }
@@ -162,7 +175,7 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
     try {
       RefuseIfNoPetFile(path, opened_);
       if (access == Access::ReadWrite) {
-        CheckReplaceable(path, opened_, target_);
+        CheckReplaceable(path, opened_, target_, file_);
         GuardAgainstWriters(path);
       }
     } catch (...) {
@@ -222,15 +235,7 @@ void FileHandle::CreateTemporary(const std::string& name, const std::string& dis
     }
     std::uint32_t owner = 0;
     const system::AtTemporaryName found = ClearLeftover(name, displayPath, owner);
-    if (found == system::AtTemporaryName::OthersFile) {
-      const std::string user = system::UserName(owner);
-      throw Refusal(std::errc::file_exists, displayPath,
-                    "cannot be saved, because " + name + ", a file of " + user +
-                        ", is in the way (left by a rescue of theirs, running or interrupted), "
-                        "and only they may remove it; ask " +
-                        user + " (or an administrator) to remove it, then try again");
-    }
-    if (found == system::AtTemporaryName::NotAFile) RefuseInTheWay(name, displayPath);
+    RefuseWhatStaysInTheWay(found, owner, name, displayPath);
     if (found == system::AtTemporaryName::HeldBySave) break;
   }
   throw Refusal(std::errc::device_or_resource_busy, displayPath,
@@ -277,7 +282,11 @@ void FileHandle::CopyPermissions(const std::string& source, system::NativeFile l
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
   Check(system::CopyMode(file_, pet, outcome), "give the new pet file its permissions");
-  Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
+  // A new file starts with no flags but those its folder passes on: with
+  // none on the pet to carry and none from the folder, nothing to look at.
+  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(FolderOf(source)))) {
+    Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
+  }
 }
 
 void FileHandle::SyncToDisk() {

@@ -93,9 +93,11 @@ system::FileStatus ExamineForWriting(const std::string& path, std::string& targe
 system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
                                       std::uint32_t& owner);
 
-// Something that is no file, so no save's leftover, at the temporary's
-// name of the pet at displayPath.
-[[noreturn]] void RefuseInTheWay(const std::string& name, const std::string& displayPath);
+// Refuses what was found at the temporary's name (name) of the pet at
+// displayPath that a save may not clear: another user's file (owner's), or
+// something that is no file. Returns for anything else.
+void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
+                             const std::string& name, const std::string& displayPath);
 
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 

@@ -25,4 +25,8 @@ std::error_code FolderAllowsReplacing(const std::string& folder, const system::F
 std::error_code RightsCanBeKept(const std::string& folder, const std::string& target,
                                 const system::FileStatus& file);
 
+// system::FolderPassesOnFlags, asked once a batch for each folder; without
+// a batch, true, so that the save looks at its new file itself instead.
+bool FolderPassesOnFlags(const std::string& folder);
+
 }  // namespace pet

@@ -27,6 +27,8 @@ struct Batch {
   std::unordered_map<std::string, std::size_t> IndexOf;
   // The answers of CheckFolderAllowsReplacing, by folder and file owner.
   std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
+  // The answers of FolderPassesOnFlags, by folder.
+  std::unordered_map<std::string, bool> PassesOnFlags;
   // The answers of CheckRightsCanBeKept, by folder, owner, group and mode.
   std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
       RightsKept;
@@ -45,7 +47,7 @@ std::error_code SyncFolderStep(const std::string& folder) {
 
 }  // namespace
 
-FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}, {}}; }
+FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}, {}, {}}; }
 
 FolderFlushBatch::~FolderFlushBatch() {
   for (const PendingFolder& pending : Current.Folders) system::SyncFolder(pending.Folder);
@@ -98,6 +100,13 @@ std::error_code RightsCanBeKept(const std::string& folder, const std::string& ta
   const std::error_code answer = system::CheckRightsCanBeKept(target, file);
   Current.RightsKept.emplace(key, answer);
   return answer;
+}
+
+bool FolderPassesOnFlags(const std::string& folder) {
+  if (!Current.Open) return true;
+  const auto [known, added] = Current.PassesOnFlags.try_emplace(folder, false);
+  if (added) known->second = system::FolderPassesOnFlags(folder);
+  return known->second;
 }
 
 }  // namespace pet

@@ -45,9 +45,11 @@ std::uint32_t LittleEndian(const std::uint8_t* bytes, int count) {
   return value;
 }
 
-std::uint32_t Sum(const std::uint8_t* begin, const std::uint8_t* end) {
-  std::uint32_t sum = 0;
-  for (; begin != end; ++begin) sum += *begin;
+// The game keeps only 16 bits of each sum, so the bytes are added up in 16
+// bits: the same result, and a loop the compiler turns into wide additions.
+std::uint16_t Sum(const std::uint8_t* begin, const std::uint8_t* end) {
+  std::uint16_t sum = 0;
+  for (; begin != end; ++begin) sum = static_cast<std::uint16_t>(sum + *begin);
   return sum;
 }
 
@@ -106,6 +108,39 @@ GameChecksums CountGameChecksums(const std::uint8_t* data, std::int32_t size) {
   sums.StoredPayloadSum = static_cast<std::uint16_t>(LittleEndian(data + PayloadSumOffset, 2));
   sums.StoredHeaderSum = static_cast<std::uint16_t>(LittleEndian(data + HeaderSumOffset, 2));
   return sums;
+}
+
+GameChecksums RecountGameChecksums(const std::uint8_t* data, const GameChecksums& before,
+                                   std::span<const ChangedByte> changed) {
+  GameChecksums after = before;
+  std::int32_t position = HeaderSize + static_cast<std::int32_t>(SectionMarker.size());
+  for (std::size_t step = 0; step < Walk.size(); ++step) {
+    const std::string_view marker = Walk[step].Marker;
+    const auto length = static_cast<std::int32_t>(marker.size());
+    const std::int32_t found = before.Markers[step + 1];
+    // The search ran from one past its section's start to found: a marker
+    // that a changed byte makes before found, or breaks at found, moves it.
+    for (const ChangedByte& byte : changed) {
+      const std::int32_t last = std::min(found, byte.Offset);
+      for (std::int32_t at = std::max(position + 1, byte.Offset - length + 1); at <= last; ++at) {
+        const bool there = data[at] == static_cast<std::uint8_t>(marker.front()) &&
+                           std::memcmp(data + at, marker.data(), marker.size()) == 0;
+        if (there != (at == found)) {
+          after.Recognised = false;
+          return after;
+        }
+      }
+    }
+    position = found + length + Walk[step].Unsearched;
+  }
+  // The changed bytes lie in the payload, which no marker change moved.
+  std::uint16_t payload = before.PayloadSum;
+  for (const ChangedByte& byte : changed) {
+    payload = static_cast<std::uint16_t>(payload + data[byte.Offset] - byte.Was);
+  }
+  after.PayloadSum = payload;
+  after.HeaderSum = HeaderSumOf(data);
+  return after;
 }
 
 void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum) {

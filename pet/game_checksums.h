@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pet {
@@ -50,6 +51,22 @@ struct GameChecksums {
 // Walks the pet file of size bytes at data in one pass, adding up each
 // section right after it was searched; allocates nothing.
 GameChecksums CountGameChecksums(const std::uint8_t* data, std::int32_t size);
+
+// A byte of the payload that changed since a walk, and what it was then.
+struct ChangedByte {
+  std::int32_t Offset;
+  std::uint8_t Was;
+};
+
+// What a walk of data finds now, where before is what CountGameChecksums
+// found (a recognised pet) and only the changed bytes differ since: with
+// every marker where it was, Recognised and the sums brought up to date;
+// else, where a marker would be found elsewhere or not at all, not
+// Recognised. Only a search that reads a changed byte can end elsewhere, so
+// only the few places where a marker could hold one are looked at again,
+// not the whole pet.
+GameChecksums RecountGameChecksums(const std::uint8_t* data, const GameChecksums& before,
+                                   std::span<const ChangedByte> changed);
 
 // Stores payloadSum at 798 and then the header sum, added up with it, at
 // 796: the order in which the game's sums depend on each other.

@@ -9,6 +9,7 @@
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/rescued_bytes.h"
 
 namespace pet {
 
@@ -24,9 +25,15 @@ struct LoadedFile {
 };
 
 LoadedFile LastLoad;
-// The bytes the last load read (or the last save wrote), PetImage as it was
-// then; the rescue changes PetImage afterwards.
-Image LoadedBytes;
+
+// What the last load read (or the last save wrote): PetImage as it was then.
+// A rescue changes PetImage only at RescuedBytes, so PetImage itself still
+// holds every other byte, and only those few are kept here as they were.
+struct LoadedBytes {
+  std::int32_t Size = 0;
+  std::array<std::uint8_t, RescuedBytes.size()> Rescued{};
+};
+LoadedBytes Loaded;
 
 constexpr char CheckAction[] = "check whether the pet file changed since it was opened";
 
@@ -35,6 +42,30 @@ struct Match {
   bool AsLoaded = true;
   bool AsImage = true;
 };
+
+// What count bytes read from the file at position match: the two differ only
+// at RescuedBytes, so one comparison with PetImage covers both elsewhere.
+Match MatchPiece(const std::uint8_t* piece, std::int32_t position, std::int32_t count) {
+  const auto sameAsImage = [&](std::int32_t from, std::int32_t to) {
+    return std::memcmp(piece + (from - position), PetImage.Data + from,
+                       static_cast<std::size_t>(to - from)) == 0;
+  };
+  const std::int32_t end = position + count;
+  Match match;
+  std::int32_t from = position;
+  for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
+    const std::int32_t at = RescuedBytes[i];
+    if (at < position) continue;
+    if (at >= end) break;
+    if (!sameAsImage(from, at)) return {false, false};
+    const std::uint8_t byte = piece[at - position];
+    match.AsLoaded = match.AsLoaded && byte == Loaded.Rescued[i];
+    match.AsImage = match.AsImage && byte == PetImage.Data[at];
+    from = at + 1;
+  }
+  if (!sameAsImage(from, end)) return {false, false};
+  return match;
+}
 
 // The change check reads in pieces of this size: few reads, and a buffer
 // small enough that filling it costs no more than the reads themselves.
@@ -60,25 +91,25 @@ Match CompareContent(system::NativeFile file, From from, const std::string& path
     }
     // Cut short since it was examined: no longer the bytes of either.
     if (done == 0) return {false, false};
-    const auto count = static_cast<std::size_t>(done);
-    match.AsImage = match.AsImage && std::memcmp(Piece, PetImage.Data + position, count) == 0;
-    match.AsLoaded = match.AsLoaded && std::memcmp(Piece, LoadedBytes.Data + position, count) == 0;
+    const Match piece = MatchPiece(Piece, position, done);
+    match.AsLoaded = match.AsLoaded && piece.AsLoaded;
+    match.AsImage = match.AsImage && piece.AsImage;
     position += done;
   }
+  // PetImage tells the bytes loaded only at the size loaded.
+  match.AsLoaded = match.AsLoaded && size == Loaded.Size && PetImage.Size == Loaded.Size;
+  match.AsImage = match.AsImage && size == PetImage.Size;
   return match;
 }
 
 // Whether the file at target, whose status is now, holds the bytes loaded
 // and those of PetImage. The size tells most changes without a read.
 Match ContentAt(const std::string& path, const std::string& target, const system::FileStatus& now) {
-  if (now.Size != LoadedBytes.Size && now.Size != PetImage.Size) return {false, false};
+  if (now.Size != Loaded.Size && now.Size != PetImage.Size) return {false, false};
   // Still the very file loaded: what the load kept open reads what is there
   // now, with no second open.
   if (LastLoad.File != system::NoFile && now.Identity == LastLoad.Status.Identity) {
-    Match match = CompareContent(LastLoad.File, From::Start, path, now.Size);
-    match.AsLoaded = match.AsLoaded && now.Size == LoadedBytes.Size;
-    match.AsImage = match.AsImage && now.Size == PetImage.Size;
-    return match;
+    return CompareContent(LastLoad.File, From::Start, path, now.Size);
   }
   system::NativeFile file = system::NoFile;
   system::FileStatus opened;
@@ -90,8 +121,6 @@ Match ContentAt(const std::string& path, const std::string& target, const system
   try {
     if (opened.Identity == now.Identity && opened.Size == now.Size) {
       match = CompareContent(file, From::Position, path, now.Size);
-      match.AsLoaded = match.AsLoaded && now.Size == LoadedBytes.Size;
-      match.AsImage = match.AsImage && now.Size == PetImage.Size;
     }
   } catch (...) {
     system::Close(file);
@@ -107,8 +136,10 @@ void RememberLoadedFile(const std::string& path, const std::string& target,
                         const system::FileStatus& status, system::NativeFile kept, bool guarded) {
   if (LastLoad.File != kept) system::Close(LastLoad.File);
   LastLoad = {true, ComparablePath(path), target, status, kept, guarded && kept != system::NoFile};
-  LoadedBytes.Size = PetImage.Size;
-  std::memcpy(LoadedBytes.Data, PetImage.Data, static_cast<std::size_t>(PetImage.Size));
+  Loaded.Size = PetImage.Size;
+  for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
+    Loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
+  }
 }
 
 void ForgetLoadedFile() {
@@ -129,7 +160,7 @@ bool LoadIsGuarded() { return LastLoad.Guarded; }
 bool IsLoadedFile(const system::FileStatus& status) {
   // The guard was put on before the load's first read: the file may have
   // grown before, never since.
-  return status.Identity == LastLoad.Status.Identity && status.Size == LoadedBytes.Size &&
+  return status.Identity == LastLoad.Status.Identity && status.Size == Loaded.Size &&
          !status.MarkedReadOnly && !OpenedForWritingSinceLoad();
 }
 

@@ -7,10 +7,11 @@
 namespace pet {
 
 // Remembers which file the last load read, where its links lead, its status
-// (identity, size, permissions) and the bytes it held (PetImage as it was
-// then), so that a save over it needs no second look and can tell whether
-// something else, such as the game, wrote the file in the meantime. A save
-// remembers the file it wrote in the same way.
+// (identity, size, permissions) and the bytes it held, so that a save over
+// it needs no second look and can tell whether something else, such as the
+// game, wrote the file in the meantime. Of the bytes, only those a rescue
+// changes (pet/rescued_bytes.h) are kept as they were: PetImage holds the
+// rest. A save remembers the file it wrote in the same way.
 // kept is the loaded file, left open for the save (see
 // system::KeepsLoadedFileOpen), or NoFile, and guarded against writers when
 // guarded is set; it is closed when another file is remembered, the last
@@ -64,11 +65,13 @@ enum class PetOnDisk {
 // Whether the file now at target is still the file loaded with the bytes
 // loaded; file times play no part. Where the load's guard still holds,
 // IsLoadedFile is enough, as nobody can have written it; else the file is
-// read and compared, byte for byte, with what the last load read. Throws PetFileError when another
-// program opened it for writing since (the guard broke), or when it is no longer the file loaded
-// with the bytes loaded (replaced, rewritten, removed or marked read-only
-// since), unless it already holds exactly the bytes of PetImage (another
-// rescue of the same pet saved them). now is the file's status.
+// read and compared, byte for byte, with what the last load read (PetImage
+// but at the bytes a rescue changes, which are compared with those kept).
+// Throws PetFileError when another program opened it for writing since (the
+// guard broke), or when it is no longer the file loaded with the bytes
+// loaded (replaced, rewritten, removed or marked read-only since), unless
+// it already holds exactly the bytes of PetImage (another rescue of the same
+// pet saved them). now is the file's status.
 PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& target,
                                   system::FileStatus& now);
 

@@ -20,7 +20,10 @@ struct Image {
 };
 
 // Process-wide storage reused by every load and save, so that no transfer
-// allocates. Only the rescue command uses them, one call at a time.
+// allocates. Only the rescue command uses them, one call at a time. Between
+// a load and a save only a rescue changes PetImage, and only its stats and
+// the game's two sums: elsewhere it still holds the bytes loaded, which the
+// save's check for a change on disk relies on.
 extern Image PetImage;
 extern std::uint8_t Block[BlockSize];
 
@@ -57,10 +60,17 @@ void SavePet(const std::string& path);
 
 // What a save of the pet at path, loaded for rewriting, would refuse before
 // it writes anything, for a rescue that writes nothing (a dry run): the
-// load's refusals are behind it, and what is left is anything at the
-// temporary's name that no save left there. Changes nothing, a leftover of
-// a killed save included. Throws PetFileError as SavePet would.
+// load's refusals are behind it, and what is left is what the save may not
+// clear at the temporary's name (something that is no file, or another
+// user's file this user may not remove), in the save's words. Changes,
+// removes and locks nothing, a leftover of a killed save included, and
+// lets go of the pet file. Throws PetFileError as SavePet would.
 void CheckSaveCanStart(const std::string& path);
+
+// Ends a rescue that writes nothing and clears nothing (a dry run of a pet
+// with nothing to move): lets go of the pet file the load kept open, so
+// that a program waiting to write it goes on.
+void ReleaseLoadedPet();
 
 // Removes the temporary a killed save of the pet at path left, if any and
 // if no running save holds it: one look at one name; another user's file

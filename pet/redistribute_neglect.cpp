@@ -24,6 +24,23 @@ void PutStats(const StatBytes& stats) {
   }
 }
 
+// The stats that differ now from before, with what they were.
+struct ChangedStats {
+  std::array<ChangedByte, StatTable.size()> Bytes{};
+  std::size_t Count = 0;
+  std::span<const ChangedByte> All() const { return {Bytes.data(), Count}; }
+};
+
+ChangedStats ChangedSince(const StatBytes& before) {
+  ChangedStats changed;
+  for (std::size_t row = 0; row < before.size(); ++row) {
+    const std::int32_t offset = StatTable[row].Offset;
+    if (PetImage.Data[offset] != before[row])
+      changed.Bytes[changed.Count++] = {offset, before[row]};
+  }
+  return changed;
+}
+
 // Pours amount into the rescue targets in order, each up to its cap; returns
 // what none of them had room for.
 int PourIntoTargets(int amount) {
@@ -66,8 +83,8 @@ RescueResult RedistributeNeglect() {
   neglect = 0;
   // The game's reader finds its way by the markers; new stats that would
   // make or break one would move the payload's end under the sums.
-  const GameChecksums after = CountGameChecksums(PetImage.Data, PetImage.Size);
-  if (!after.Recognised || after.Markers != sums.Markers) {
+  const GameChecksums after = RecountGameChecksums(PetImage.Data, sums, ChangedSince(before).All());
+  if (!after.Recognised) {
     PutStats(before);
     return {RescueOutcome::MarkersInTheWay, had, had};
   }

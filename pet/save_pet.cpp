@@ -287,15 +287,20 @@ void SavePet(const std::string& path) {
 void CheckSaveCanStart(const std::string& path) {
   // Nothing is saved: the rescue ends here, and the pet is let go.
   ReleaseLoadedFileAtEnd release;
-  const std::string name = TemporaryNameFor(TargetOfSave(path).Target);
-  system::FileStatus found;
-  const std::error_code error = system::Examine(name, found);
-  if (error == std::errc::no_such_file_or_directory) return;
-  if (error) throw IoFailure(error, path, "look at " + name + ", where the save writes the pet");
-  // A plain file there is a killed save's leftover, which a save clears, or
-  // a running save's, which ends; anything else stays in the save's way.
-  if (found.IsLink || found.Kind != system::FileKind::Regular) RefuseInTheWay(name, path);
+  const std::string target = TargetOfSave(path).Target;
+  const std::string name = TemporaryNameFor(target);
+  system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+  std::uint32_t owner = 0;
+  if (const std::error_code error =
+          system::LookAtTemporaryName(name, FolderOf(target), found, owner)) {
+    throw IoFailure(error, path, "look at " + name + ", where the save writes the pet");
+  }
+  // A killed save's leftover, which a save clears, and a running save's,
+  // which ends, are no refusal; what a save may not clear is.
+  RefuseWhatStaysInTheWay(found, owner, name, path);
 }
+
+void ReleaseLoadedPet() { ReleaseLoadedFile(); }
 
 void ClearAbandonedTemporary(const std::string& path) {
   // Nothing is to be saved: the rescue ends here.

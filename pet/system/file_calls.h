@@ -67,6 +67,11 @@ struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
   std::uint32_t Group = 0;
+  // POSIX: the flags chattr shows (HasFlags where the file system has
+  // them), when CheckFileAllowsWriting read them (FlagsRead) for the save.
+  bool FlagsRead = false;
+  bool HasFlags = false;
+  std::uint32_t Flags = 0;
 };
 
 struct FileStatus {
@@ -133,8 +138,13 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // std::errc::operation_not_permitted for a file marked immutable (chattr
 // +i), which nobody may replace. On Windows, a sharing violation (see
 // IsFileInUse) when another program holds the file so that it may not be
-// written.
-std::error_code CheckFileAllowsWriting(const std::string& path);
+// written. opened is the file at path as the load opened it, or NoFile;
+// status is its status, whose caller has refused a file MarkedReadOnly.
+// On POSIX the file's flags are read through opened into status.Kept for
+// the save, and a file of this user (or root's) is judged by them and its
+// mode bits, with no further question to the system.
+std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
+                                       FileStatus& status);
 
 // The path of the file that the symbolic link path finally points to, as an
 // absolute path.
@@ -211,12 +221,22 @@ enum class AtTemporaryName {
   NotAFile,    // a folder, pipe, link or other thing that is not a file
   OthersFile,  // another user's file, which this user may not remove or
                // not even look into (POSIX)
+  Leftover,    // (LookAtTemporaryName only) a file ClearAbandoned would
+               // remove, or find held by a running save
 };
 // Looks at path once and removes a regular file there that no running save
 // holds. Fails (with the system's error) only when the look or the removal
 // fails. owner is set to the file's owner for OthersFile.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner);
+
+// What ClearAbandoned would find at path, for a rescue that writes nothing
+// (a dry run): the same look and the same answer, NotAFile and OthersFile
+// included, but nothing is removed, locked or changed, so that a running
+// save is never disturbed; a plain file that ClearAbandoned would remove or
+// find held by a running save is Leftover. folder holds path.
+std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
+                                    AtTemporaryName& found, std::uint32_t& owner);
 
 // Removes the temporary at path while it is still held, then closes it, so
 // that no other run can take it over in between. Returns the removal's

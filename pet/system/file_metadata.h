@@ -38,9 +38,11 @@ struct Metadata {
   // none beyond its mode bits. Windows: the pet's security descriptor,
   // self-relative, empty when it could not be read.
   std::string AccessList;
-  // POSIX: the flags chattr shows, when the file system has them.
+  // POSIX: the flags chattr shows, when the file system has them, and
+  // whether among them are some that CopyFlags keeps.
   bool HasFlags = false;
   std::uint32_t Flags = 0;
+  bool CarriesFlags = false;
   // POSIX: what the user who saves may do with the pet file (read 4, write
   // 2, execute 1), when it is someone else's: the new file, theirs, gives
   // them no more.
@@ -105,5 +107,10 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
 // The flags that do not block the rename (no-dump, no-atime, sync,
 // compression), where the file system has them.
 std::error_code CopyFlags(NativeFile file, const Metadata& pet);
+
+// Whether a new file made in folder may start with flags that CopyFlags
+// keeps, passed on by the folder (as ext4 and XFS do); false where the
+// folder has none of them, or no flags at all. Always false on Windows.
+bool FolderPassesOnFlags(const std::string& folder);
 
 }  // namespace pet::system

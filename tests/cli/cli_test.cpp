@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -294,6 +295,13 @@ TEST_P(RescueOutcome, IsSaidOnceOnStandardError) {
   if (GetParam().fixture) {
     EXPECT_EQ(ReadFile(path), before);
   }
+  // However it ended, the run let go of the pet: a program (the game) may
+  // write it at once, not only once the next pet is loaded.
+  if (!fixture.empty()) {
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(writer, 0) << std::strerror(errno);
+    if (writer >= 0) ::close(writer);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,8 +351,8 @@ struct RefusedPet {
   const char* name;
   // Turns the runaway at path, in a folder of its own, into such a pet.
   std::function<void(const std::string& path)> make;
-  // The pet is someone else's and the rescue runs as a third user (root
-  // only, to make them).
+  // The pet, or the file at its hidden name, is someone else's, and the
+  // rescue runs as a third user (root only, to make them).
   bool someoneElses;
   // What the refusal says after "PATH: ", with HIDDEN for the temporary's name.
   const char* problem;
@@ -358,6 +366,17 @@ constexpr uid_t Rescuer = 4002;
 void MakeSomeoneElses(const std::string& path, fs::perms mode, fs::perms folderMode) {
   ASSERT_EQ(::chown(path.c_str(), PetOwner, PetOwner), 0);
   fs::permissions(path, mode);
+  fs::permissions(fs::path(path).parent_path(), folderMode);
+}
+
+// The rescuer's own pet, with a file of the pet's owner at its hidden name.
+void PutSomeoneElsesFileAtTheHiddenName(const std::string& path, fs::perms fileMode,
+                                        fs::perms folderMode) {
+  ASSERT_EQ(::chown(path.c_str(), Rescuer, Rescuer), 0);
+  const std::string hidden = pet::TemporaryNameFor(path);
+  WriteFile(hidden, Bytes(100, 1));
+  ASSERT_EQ(::chown(hidden.c_str(), PetOwner, PetOwner), 0);
+  fs::permissions(hidden, fileMode);
   fs::permissions(fs::path(path).parent_path(), folderMode);
 }
 
@@ -407,6 +426,10 @@ TEST_P(DryRunOfARefusedPet, SaysWhatTheRescueSaysAndFails) {
 constexpr char InTheWay[] =
     "cannot be saved, because HIDDEN is in the way: a folder, pipe, link or other thing that no "
     "save left there; move it away, then try again";
+constexpr char TheirsInTheWay[] =
+    "cannot be saved, because HIDDEN, a file of user 4001, is in the way (left by a rescue of "
+    "theirs, running or interrupted), and only they may remove it; ask user 4001 (or an "
+    "administrator) to remove it, then try again";
 
 INSTANTIATE_TEST_SUITE_P(
     Pets, DryRunOfARefusedPet,
@@ -451,7 +474,19 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(kept.string(), Bytes(10, 7));
                      fs::create_symlink(kept, pet::TemporaryNameFor(path));
                    },
-                   false, InTheWay}),
+                   false, InTheWay},
+        // Another user's file there, which the rescuer may not look into, or
+        // not remove from a sticky folder, stays theirs.
+        RefusedPet{"SomeoneElsesUnreadableFileAtTheHiddenName",
+                   [](const std::string& path) {
+                     PutSomeoneElsesFileAtTheHiddenName(path, fs::perms(0600), fs::perms(0777));
+                   },
+                   true, TheirsInTheWay},
+        RefusedPet{"SomeoneElsesFileAtTheHiddenNameInAStickyFolder",
+                   [](const std::string& path) {
+                     PutSomeoneElsesFileAtTheHiddenName(path, fs::perms(0644), fs::perms(01777));
+                   },
+                   true, TheirsInTheWay}),
     [](const testing::TestParamInfo<RefusedPet>& info) { return std::string(info.param.name); });
 
 // Sets an environment variable for one test, or unsets it.

@@ -85,9 +85,9 @@ void Save(const std::string& path, const Change& change) {
   }
 }
 
-Bytes OneByteChanged() {
+Bytes OneByteChanged(std::size_t at) {
   Bytes saved = MakePet(5500, Runaway);
-  saved[5499] ^= 1;
+  saved[at] ^= 1;
   return saved;
 }
 
@@ -95,7 +95,15 @@ const Change Changes[] = {
     {"ReplacedByANewFile", Way::ByRename, MakePet(5500, GameSaved)},
     {"RewrittenInPlaceLonger", Way::InPlace, MakePet(6000, GameSaved)},
     {"RewrittenInPlaceSameLengthAndTime", Way::InPlaceKeepingTheTime, MakePet(5500, GameSaved)},
-    {"OneByteChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged()},
+    {"OneByteChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged(5499)},
+    // At and beside the bytes a rescue changes (the sums at 796 to 799 and
+    // the stats), which the check compares apart from the rest.
+    {"FirstByteChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged(0)},
+    {"ChecksumByteChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged(799)},
+    {"ByteAfterTheChecksumsChangedInPlaceSameTime", Way::InPlaceKeepingTheTime,
+     OneByteChanged(800)},
+    {"AgeChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged(3331)},
+    {"ByteAfterTheStatsChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged(3332)},
     {"Removed", Way::Removal, {}},
 };
 
@@ -201,9 +209,11 @@ TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   pet::SavePet(path);
-  pet::PetImage.Data[4000] ^= 0xFF;
+  // A rescue changes only stats (and sums) after the load.
+  const std::int32_t energy = pet::StatTable[pet::Energy].Offset;
+  pet::PetImage.Data[energy] ^= 0xFF;
   pet::SavePet(path);
-  EXPECT_EQ(ReadFile(path)[4000], static_cast<std::uint8_t>(pet::PetImage.Data[4000]));
+  EXPECT_EQ(ReadFile(path)[energy], pet::PetImage.Data[energy]);
 }
 
 // Times play no part: a file whose times moved but whose bytes did not is
@@ -248,9 +258,10 @@ TEST(ChangedOnDisk, ThePetThatAnotherRescueSavedCountsAsSaved) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 
   // What is on disk now is the file a further save replaces.
-  pet::PetImage.Data[4000] ^= 0xFF;
+  const std::int32_t energy = pet::StatTable[pet::Energy].Offset;
+  pet::PetImage.Data[energy] ^= 0xFF;
   pet::SavePet(path);
-  EXPECT_EQ(ReadFile(path)[4000], pet::PetImage.Data[4000]);
+  EXPECT_EQ(ReadFile(path)[energy], pet::PetImage.Data[energy]);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "pet/folder_flush.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "tests/faults/fault_support.h"
@@ -171,6 +172,32 @@ TEST_F(KeptMetadata, ExtendedAttributesAndFlagsAreKept) {
   if (hasFlags) {
     ASSERT_TRUE(FlagsOf(path_));
     EXPECT_EQ(*FlagsOf(path_) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+  }
+}
+
+// A folder that passes flags on to every new file (chattr +d on ext4): a
+// pet without them does not gain them, rescued alone or in a batch, which
+// asks the folder once.
+TEST_F(KeptMetadata, FlagsTheFolderPassesOnAreNotAdded) {
+  const std::string folder = dir_.Path().string();
+  const std::string second = dir_.File("Mittens.pet");
+  WriteFile(second, MakePet(5500, Runaway));
+  const std::optional<int> folderFlags = FlagsOf(folder);
+  SKIP_UNLESS_SET(folderFlags ? SetFlags(folder, *folderFlags | FS_NODUMP_FL) : ENOTTY,
+                  "chattr flags");
+  ASSERT_EQ(*FlagsOf(path_) & FS_NODUMP_FL, 0);
+
+  Rescue(path_);
+  {
+    pet::FolderFlushBatch batch;
+    Rescue(second);
+    EXPECT_TRUE(batch.Flush().empty());
+  }
+
+  for (const std::string& pet : {path_, second}) {
+    ASSERT_TRUE(FlagsOf(pet));
+    EXPECT_EQ(*FlagsOf(pet) & FS_NODUMP_FL, 0) << pet;
+    EXPECT_EQ(ReadFile(pet), MakePet(5500, RunawayRescued));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "tests/test_files.h"
 
@@ -123,6 +124,53 @@ INSTANTIATE_TEST_SUITE_P(
                     ChecksumCase{"FirstPictureByte", GamePetPayloadEnd + 15, true, true},
                     ChecksumCase{"Picture", 3999, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recount after the stats changed finds what a whole walk finds: every
+// marker where it was and the same sums, or, where the new stats make or
+// break a marker, no longer the pet it was. The sections start at each
+// place in turn from where the payload first runs past the stats to just
+// past them, so that every marker and text ending meets every stat.
+TEST(RecountGameChecksums, FindsWhatAWholeWalkFinds) {
+  std::vector<StatValues> changes{StatValues{}, RunawayRescued};
+  changes.push_back(StatValues{255, 255, 255, 255, 255, 255, 255, 255, 255});
+  for (std::size_t row = 0; row < Runaway.size(); ++row) {
+    StatValues oneZero = Runaway;
+    oneZero[row] = 0;
+    changes.push_back(oneZero);
+  }
+  int kept = 0;
+  int moved = 0;
+  for (std::size_t sectionsAt = 3120; sectionsAt <= 3340; ++sectionsAt) {
+    const Bytes before = MakeGamePet(4000, Runaway, sectionsAt);
+    const pet::GameChecksums sums = Count(before);
+    if (!sums.Recognised) continue;
+    for (const StatValues& stats : changes) {
+      Bytes after = before;
+      std::vector<pet::ChangedByte> changed;
+      for (std::size_t row = 0; row < stats.size(); ++row) {
+        const auto offset = static_cast<std::size_t>(pet::StatTable[row].Offset);
+        if (after[offset] == stats[row]) continue;
+        changed.push_back({static_cast<std::int32_t>(offset), after[offset]});
+        after[offset] = stats[row];
+      }
+      const pet::GameChecksums whole = Count(after);
+      const pet::GameChecksums recount = pet::RecountGameChecksums(after.data(), sums, changed);
+      const bool markersStay = whole.Recognised && whole.Markers == sums.Markers;
+      EXPECT_EQ(recount.Recognised, markersStay) << "sections at " << sectionsAt;
+      if (!markersStay) {
+        ++moved;
+        continue;
+      }
+      ++kept;
+      EXPECT_EQ(recount.Markers, whole.Markers) << "sections at " << sectionsAt;
+      EXPECT_EQ(recount.PayloadSum, whole.PayloadSum) << "sections at " << sectionsAt;
+      EXPECT_EQ(recount.HeaderSum, whole.HeaderSum) << "sections at " << sectionsAt;
+    }
+  }
+  // Both ways out are met.
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(moved, 0);
+}
 
 TEST(WriteGameChecksums, WritesBothSumsAsTheGameChecksThem) {
   Bytes pet = GamePet;

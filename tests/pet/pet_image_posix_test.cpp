@@ -12,6 +12,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_file.h"
 #include "pet/pet_image.h"
+#include "pet/stat_table.h"
 #include "tests/pet/load_refuses.h"
 #include "tests/test_files.h"
 
@@ -71,11 +72,13 @@ TEST(SavePet, RewritesTheFileALinkPointsToAndKeepsTheLink) {
   fs::create_symlink(target, link);
 
   pet::LoadPet(link);
-  pet::PetImage.Data[100] ^= 0xFF;
+  const std::int32_t energy = pet::StatTable[pet::Energy].Offset;
+  pet::PetImage.Data[energy] ^= 0xFF;
   pet::SavePet(link);
 
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadFile(target)[100], static_cast<std::uint8_t>(MakePet(3500, SomeStats)[100] ^ 0xFF));
+  EXPECT_EQ(ReadFile(target)[energy],
+            static_cast<std::uint8_t>(MakePet(3500, SomeStats)[energy] ^ 0xFF));
   EXPECT_EQ(fs::directory_iterator(dir.Path() / "real")->path().filename(), "pet.pet");
 }
 

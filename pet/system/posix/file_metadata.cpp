@@ -379,7 +379,14 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
       }
     }
   }
-  // The flags through the file the load kept open, or one opened for it.
+  // The flags as the load read them; else through the file the load kept
+  // open, or one opened for them.
+  if (kept.FlagsRead) {
+    metadata.HasFlags = kept.HasFlags;
+    metadata.Flags = kept.Flags;
+    metadata.CarriesFlags = (metadata.Flags & KeptFlags) != 0;
+    return {};
+  }
   const int descriptor =
       loaded != NoFile
           ? Descriptor(loaded)
@@ -388,6 +395,7 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
     int flags = 0;
     metadata.HasFlags = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
     metadata.Flags = static_cast<std::uint32_t>(flags);
+    metadata.CarriesFlags = metadata.HasFlags && (metadata.Flags & KeptFlags) != 0;
     if (loaded == NoFile) ::close(descriptor);
   }
   return {};
@@ -528,6 +536,16 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
   // more than the pet did.
   if (::fstat(Descriptor(file), &now) != 0) return LastError();
   return (now.st_mode & 07777 & ~wanted) == 0 ? std::error_code() : error;
+}
+
+bool FolderPassesOnFlags(const std::string& folder) {
+  const int descriptor =
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return true;  // unknown: the new file is asked
+  int flags = 0;
+  const bool read = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(descriptor);
+  return read && (static_cast<std::uint32_t>(flags) & KeptFlags) != 0;
 }
 
 std::error_code CopyFlags(NativeFile file, const Metadata& pet) {

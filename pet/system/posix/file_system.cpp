@@ -2,9 +2,11 @@
 #include "pet/system/file_calls.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -83,6 +85,28 @@ bool LeaseBreakIsHarmless() {
   return harmless;
 }
 
+// Whether a sticky folder, whose status is given, keeps this user from
+// removing or renaming over a file of owner there: only the file's or the
+// folder's owner may (and root).
+bool StickyFolderKeepsOut(const struct stat& folder, std::uint32_t owner) {
+  const uid_t user = ::geteuid();
+  return user != 0 && (folder.st_mode & S_ISVTX) != 0 && user != folder.st_uid && user != owner;
+}
+
+// Another user's file at a temporary's name that this user may not open (a
+// save's temporary is its owner's alone) or remove (a sticky folder), error
+// being what the open or the removal failed with: whether a save of theirs
+// still runs cannot be told, and it is theirs to remove.
+bool IsOthersFile(int error, const struct stat& named) {
+  return (error == EACCES || error == EPERM) && named.st_uid != ::geteuid();
+}
+
+// Opens the file at a temporary's name to look into it, never following a
+// link or waiting.
+int OpenToLookInto(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 bool CannotExchange(int error) {
   return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
@@ -146,17 +170,29 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   }
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) return denied;
-  const uid_t user = ::geteuid();
-  if (user == 0) {
+  if (::geteuid() == 0) {
     if ((status.st_mode & S_IWUSR) == 0) return denied;
-  } else if ((status.st_mode & S_ISVTX) != 0 && user != status.st_uid && user != file.Kept.Owner) {
-    // Only the file's or the folder's owner may rename over a file there.
+  } else if (StickyFolderKeepsOut(status, file.Kept.Owner)) {
     return std::make_error_code(std::errc::operation_not_permitted);
   }
   return {};
 }
 
-std::error_code CheckFileAllowsWriting(const std::string& path) {
+std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
+                                       FileStatus& status) {
+  if (opened != NoFile) {
+    int flags = 0;
+    status.Kept.FlagsRead = true;
+    status.Kept.HasFlags = ::ioctl(static_cast<int>(opened), FS_IOC_GETFLAGS, &flags) == 0;
+    status.Kept.Flags = status.Kept.HasFlags ? static_cast<std::uint32_t>(flags) : 0;
+    if ((status.Kept.Flags & FS_IMMUTABLE_FL) != 0) {
+      return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    // The owner's access list entry is the owner's mode bits, whose write
+    // bit the caller checked: the owner, and root, may write it.
+    const uid_t user = ::geteuid();
+    if (user == 0 || user == status.Kept.Owner) return {};
+  }
   // Root passes here; it is held to the owner's write bit at the load.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
   return {};
@@ -273,16 +309,12 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
     return {};
   }
   owner = named.st_uid;
-  // Another user's file that this one may not open (a save's temporary is
-  // its owner's alone) or remove (a sticky folder): whether a save of
-  // theirs still runs cannot be told, and it is theirs to remove.
   const auto othersFile = [&](int error) {
-    if ((error != EACCES && error != EPERM) || named.st_uid == ::geteuid()) return false;
+    if (!IsOthersFile(error, named)) return false;
     found = AtTemporaryName::OthersFile;
     return true;
   };
-  const int descriptor =
-      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int descriptor = OpenToLookInto(path);
   if (descriptor < 0) {
     if (othersFile(errno)) return {};
     // Gone meanwhile: its save finished or gave up.
@@ -312,6 +344,38 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   }
   ::close(descriptor);
   return result;
+}
+
+std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
+                                    AtTemporaryName& found, std::uint32_t& owner) {
+  found = AtTemporaryName::Nothing;
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) {
+    return errno == ENOENT ? std::error_code() : LastError();
+  }
+  if (!S_ISREG(named.st_mode)) {
+    found = AtTemporaryName::NotAFile;
+    return {};
+  }
+  owner = named.st_uid;
+  // ClearAbandoned's open, without its lock.
+  const int descriptor = OpenToLookInto(path);
+  if (descriptor < 0) {
+    if (IsOthersFile(errno, named)) {
+      found = AtTemporaryName::OthersFile;
+      return {};
+    }
+    return errno == ENOENT ? std::error_code() : LastError();
+  }
+  ::close(descriptor);
+  // Its removal, asked of the folder's rules instead of tried; the folder
+  // itself lets this user write (the load checked that).
+  struct stat holder {};
+  if (::stat(folder.c_str(), &holder) != 0) return LastError();
+  found = StickyFolderKeepsOut(holder, owner) && IsOthersFile(EPERM, named)
+              ? AtTemporaryName::OthersFile
+              : AtTemporaryName::Leftover;
+  return {};
 }
 
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {

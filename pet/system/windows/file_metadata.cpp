@@ -88,4 +88,6 @@ std::error_code CopyMode(NativeFile, const Metadata&, const CopyOutcome&) { retu
 
 std::error_code CopyFlags(NativeFile, const Metadata&) { return {}; }
 
+bool FolderPassesOnFlags(const std::string&) { return false; }
+
 }  // namespace pet::system

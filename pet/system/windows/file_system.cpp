@@ -224,7 +224,7 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return std::make_error_code(std::errc::permission_denied);
 }
 
-std::error_code CheckFileAllowsWriting(const std::string& path) {
+std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, FileStatus&) {
   // An open for writing, shared with everyone, closed at once: refused by
   // the file's access list, or by another program that holds the file so
   // that nobody may write it.
@@ -378,6 +378,22 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, 
   }
   ::CloseHandle(handle);
   found = AtTemporaryName::Removed;
+  return {};
+}
+
+std::error_code LookAtTemporaryName(const std::string& path, const std::string&,
+                                    AtTemporaryName& found, std::uint32_t&) {
+  found = AtTemporaryName::Nothing;
+  const DWORD attributes = ::GetFileAttributesW(ToWide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return IsNotFound(::GetLastError()) ? std::error_code() : LastError();
+  }
+  // ClearAbandoned's exclusive open is left out: it would turn a save that
+  // starts meanwhile away. Any file there is one it removes or a running
+  // save holds.
+  found = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+              ? AtTemporaryName::NotAFile
+              : AtTemporaryName::Leftover;
   return {};
 }
 
