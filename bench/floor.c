@@ -1,6 +1,5 @@
 #include "floor.h"
 
-#define _GNU_SOURCE /* F_SETLEASE, renameat2 */
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>

@@ -122,11 +122,13 @@ void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
                              const std::string& name, const std::string& displayPath) {
   if (found == system::AtTemporaryName::OthersFile) {
     const std::string user = system::UserName(owner);
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name + ", a file of " + user +
-                      ", is in the way (left by a rescue of theirs, running or interrupted), "
-                      "and only they may remove it; ask " +
-                      user + " (or an administrator) to remove it, then try again");
+    std::string why = "cannot be saved, because ";
+    why.append(name).append(", a file of ").append(user);
+    why.append(
+        ", is in the way (left by a rescue of theirs, running or interrupted), "
+        "and only they may remove it; ask ");
+    why.append(user).append(" (or an administrator) to remove it, then try again");
+    throw Refusal(std::errc::file_exists, displayPath, why);
   }
   if (found == system::AtTemporaryName::NotAFile) {
     throw Refusal(std::errc::file_exists, displayPath,

@@ -108,7 +108,8 @@ int OpenToLookInto(const std::string& path) {
 }
 
 bool CannotExchange(int error) {
-  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+  // ENOTSUP is EOPNOTSUPP on Linux.
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 }  // namespace
