@@ -148,18 +148,27 @@ static int StillAsRead(int in, const char *path, const struct stat *opened, size
   return 1;
 }
 
-int FloorReplaceChecked(const char *path, size_t block) {
-  const int in = open(path, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(path, "open");
-  struct stat opened;
-  const long length = ReadWholeOf(in, path, block, &opened);
-  char temporary[4096];
-  if (length < 0 || TemporaryOf(path, temporary, sizeof temporary) != 0 ||
+/* Reads the open file whole and writes it to a new file beside it, named in
+ * temporary; on failure closes in and returns -1. */
+static long CopyToNewFile(int in, const char *path, size_t block, struct stat *opened,
+                          char *temporary, size_t room) {
+  const long length = ReadWholeOf(in, path, block, opened);
+  if (length < 0 || TemporaryOf(path, temporary, room) != 0 ||
       WriteNewFile(temporary, (size_t)length, block) != 0) {
     close(in);
     return -1;
   }
   ChangedMeanwhileForSelfcheck(path);
+  return length;
+}
+
+int FloorReplaceChecked(const char *path, size_t block) {
+  const int in = open(path, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(path, "open");
+  struct stat opened;
+  char temporary[4096];
+  const long length = CopyToNewFile(in, path, block, &opened, temporary, sizeof temporary);
+  if (length < 0) return -1;
   const int unchanged = StillAsRead(in, path, &opened, (size_t)length);
   close(in);
   if (!unchanged) {
@@ -185,14 +194,9 @@ int FloorReplaceLeased(const char *path, size_t block) {
     return Fail(path, "read lease");
   }
   struct stat opened;
-  const long length = ReadWholeOf(in, path, block, &opened);
   char temporary[4096];
-  if (length < 0 || TemporaryOf(path, temporary, sizeof temporary) != 0 ||
-      WriteNewFile(temporary, (size_t)length, block) != 0) {
-    close(in);
-    return -1;
-  }
-  ChangedMeanwhileForSelfcheck(path);
+  const long length = CopyToNewFile(in, path, block, &opened, temporary, sizeof temporary);
+  if (length < 0) return -1;
   int failed = 0;
   struct stat back;
   if (renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_EXCHANGE) != 0) {
