@@ -18,6 +18,7 @@
 #include "pet/interrupt_cleanup.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -26,19 +27,12 @@ using namespace testing_support;
 using namespace fault_support;
 using pet::SaveStep;
 
-// Three blocks: 2000, 2000 and 1500 bytes.
-const Bytes OldPet = MakePet(5500, Runaway);
-const Bytes& NewPet() {
-  static const Bytes rescued = MakePet(5500, RunawayRescued);
-  return rescued;
-}
-
 // The temporary is closed after it replaced the pet file with bytes already
 // on disk: its failure is no failed save.
 TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   int failures = 0;
@@ -60,7 +54,7 @@ TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
 TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   {
@@ -70,10 +64,7 @@ TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
       ADD_FAILURE() << "the failed flush was not reported";
     } catch (const pet::PetFileError& failure) {
       EXPECT_EQ(failure.code().value(), EIO);
-      EXPECT_EQ(std::string(failure.what()),
-                path + ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
-                    " (error 5); the rescued pet is in place, but the disk reported an error, "
-                    "so the rescue may not survive a crash");
+      EXPECT_EQ(std::string(failure.what()), FolderFlushFailed(path));
     }
   }
   EXPECT_EQ(ReadFile(path), NewPet());
@@ -84,14 +75,11 @@ TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
 TEST(SaveFault, AFailedFolderFlushEndsTheCommandLineRunWithStatusOne) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
   const CliRun run = RunCli({"rescue", path});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pellorin-cli: " + path +
-                         ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
-                         " (error 5); the rescued pet is in place, but the disk reported an "
-                         "error, so the rescue may not survive a crash\n");
+  EXPECT_EQ(run.err, "pellorin-cli: " + FolderFlushFailed(path) + "\n");
   EXPECT_EQ(ReadFile(path), NewPet());
 }
 
@@ -123,7 +111,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     ASSERT_LT(stopAt, 50) << "the save never ran to its end";
     TempDir dir;
     const std::string path = dir.File("Whiskers.pet");
-    WriteFile(path, OldPet);
+    WriteFile(path, OldPet());
     pet::LoadPet(path);
     pet::RedistributeNeglect();
 
@@ -138,8 +126,8 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     EXPECT_EQ(WTERMSIG(status), signal);
 
     const Bytes held = ReadFile(path);
-    ASSERT_TRUE(held == OldPet || held == NewPet());
-    (held == OldPet ? oldSeen : newSeen)++;
+    ASSERT_TRUE(held == OldPet() || held == NewPet());
+    (held == OldPet() ? oldSeen : newSeen)++;
 
     for (const std::string& name : dir.Entries()) {
       if (name == "Whiskers.pet") continue;
@@ -177,7 +165,7 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
     SCOPED_TRACE(sigabbrev_np(signal));
     TempDir dir;
     const std::string path = dir.File("Whiskers.pet");
-    WriteFile(path, OldPet);
+    WriteFile(path, OldPet());
     pet::LoadPet(path);
     pet::RedistributeNeglect();
     const std::string survived = dir.File("survived");
@@ -205,7 +193,7 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
     // The process lived on until the temporary was noted ...
     EXPECT_EQ(ReadFile(survived), Bytes{1});
     // ... and the signal then removed it.
-    EXPECT_EQ(ReadFile(path), OldPet);
+    EXPECT_EQ(ReadFile(path), OldPet());
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "survived"}));
   }
 }
@@ -213,7 +201,7 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
 TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   // Left by a killed save of this pet, and of another pet; and files of the
   // user's that merely look alike.
   WriteFile(dir.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
@@ -234,7 +222,7 @@ TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
 TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   // Another run's save, under way: its temporary is held.
   const std::string running = dir.File(".Whiskers.pet~pellorin-save");
   WriteFile(running, Bytes(100, 1));
@@ -254,7 +242,7 @@ TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
                   "again");
   }
   ::close(held);
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
   EXPECT_EQ(ReadFile(running), Bytes(100, 1));
 
   // Once that run has ended, its temporary is abandoned and cleared away.
