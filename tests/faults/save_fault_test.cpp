@@ -18,7 +18,6 @@
 #include "pet/interrupt_cleanup.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
-#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -69,18 +68,6 @@ TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
   }
   EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
-}
-
-// pellorin-cli tells the same and ends with status 1.
-TEST(SaveFault, AFailedFolderFlushEndsTheCommandLineRunWithStatusOne) {
-  TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
-  StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
-  const CliRun run = RunCli({"rescue", path});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pellorin-cli: " + FolderFlushFailed(path) + "\n");
-  EXPECT_EQ(ReadFile(path), NewPet());
 }
 
 // The save of a loaded and rescued pet in a child that receives signal just

@@ -100,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"ADryRunFlushesNothing", {"a/One.pet", "b/Two.pet"}, true, 1, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failed flush after the replace of a lone pet: pellorin-cli tells what
+// the core says of it and ends with status 1.
+TEST(BatchFlush, AFailedFlushOfALonePetEndsTheRunWithStatusOne) {
+  TempDir dir;
+  const std::string path = dir.File("Whiskers.pet");
+  WriteFile(path, OldPet());
+  StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
+  const CliRun run = RunCli({"rescue", path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, FlushFailed(path));
+  EXPECT_EQ(ReadFile(path), NewPet());
+}
+
 // A pet that fails in the batch is not named again by the folder's flush.
 TEST(BatchFlush, APetThatFailedIsNotNamedByTheFolderFlush) {
   TempDir dir;
