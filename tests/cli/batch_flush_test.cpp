@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the core says of it and ends with status 1.
 TEST(BatchFlush, AFailedFlushOfALonePetEndsTheRunWithStatusOne) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
   const CliRun run = RunCli({"rescue", path});
   EXPECT_EQ(run.status, 1);

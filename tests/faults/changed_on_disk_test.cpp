@@ -103,8 +103,7 @@ class ChangedOnDisk : public testing::TestWithParam<std::tuple<Change, bool>> {}
 TEST_P(ChangedOnDisk, IsNotOverwrittenAndTheUserIsToldToCloseTheGame) {
   const auto& [change, guarded] = GetParam();
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   {
     StepHook noGuard(guarded ? [](pet::SaveStep) { return 0; } : WithoutGuard);
     pet::LoadPet(path);
@@ -150,8 +149,7 @@ const Change& GameSavesInPlace() { return Changes[2]; }
 
 TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   {
     GameSave game(path, true, [&] { Save(path, GameSavesInPlace()); });
@@ -174,8 +172,7 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
 // The same file spelled another way is still the file that was loaded.
 TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   {
     StepHook noGuard(WithoutGuard);
     pet::LoadPet(path);
@@ -190,8 +187,7 @@ TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
 
 TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   pet::SavePet(path);
@@ -206,8 +202,7 @@ TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
 // the file loaded, and is replaced.
 TEST(ChangedOnDisk, TimesThatMovedAloneAreNoChange) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   const timespec later[2] = {{1'900'000'000, 0}, {1'900'000'000, 0}};
   SetTimes(path, later);
@@ -221,8 +216,7 @@ TEST(ChangedOnDisk, TimesThatMovedAloneAreNoChange) {
 // writes again nor blames the game.
 TEST(ChangedOnDisk, ThePetThatAnotherRescueSavedCountsAsSaved) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   const Bytes rescued = NewPet();

@@ -40,6 +40,12 @@ const Bytes& GamesSave() {
   return pet;
 }
 
+std::string OldPetIn(const testing_support::TempDir& dir) {
+  const std::string path = dir.File("Whiskers.pet");
+  testing_support::WriteFile(path, OldPet());
+  return path;
+}
+
 void LoadAndRescue(const std::string& path) {
   pet::LoadPet(path);
   ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);

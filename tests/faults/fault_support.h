@@ -16,6 +16,8 @@ using testing_support::Bytes;
 const Bytes& OldPet();
 const Bytes& NewPet();
 const Bytes& GamesSave();
+// Writes the old pet to dir as Whiskers.pet; its path.
+std::string OldPetIn(const testing_support::TempDir& dir);
 
 // Loads the pet at path and moves its neglect, as a rescue does before it
 // saves.

@@ -271,8 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, OthersFileInTheWay,
 // load, in words, though show and a dry run may read it.
 TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(descriptor, 0);
   int flags = 0;
@@ -299,8 +298,7 @@ TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
 // the name chosen, and says that the others keep the old pet.
 TEST(HardLinkedPet, IsRescuedUnderItsNameAndTheOtherNamesAreToldOf) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   fs::create_hard_link(path, dir.File("Backup.pet"));
   const CliRun one = RunCli({"rescue", path});
   EXPECT_EQ(one.status, 1);
@@ -377,8 +375,7 @@ class FolderRefuses : public testing::TestWithParam<FolderRefusal> {};
 // is true of the folder.
 TEST_P(FolderRefuses, TheRescueAtTheLoadWithTheReason) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   StepHook hook([](SaveStep step) { return step == SaveStep::CheckFolder ? GetParam().error : 0; });
   EXPECT_EQ(FailureOf([&] { pet::LoadPet(path); }), path + ": " + GetParam().problem);
   EXPECT_EQ(FailureOf([&] { pet::LoadPet(path, pet::LoadFor::Reading); }), "");

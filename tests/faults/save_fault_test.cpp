@@ -30,8 +30,7 @@ using pet::SaveStep;
 // on disk: its failure is no failed save.
 TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   int failures = 0;
@@ -52,8 +51,7 @@ TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
 // in place, but the disk said it may not keep it, and the user is told.
 TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   {
@@ -97,8 +95,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     SCOPED_TRACE("killed before step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 50) << "the save never ran to its end";
     TempDir dir;
-    const std::string path = dir.File("Whiskers.pet");
-    WriteFile(path, OldPet());
+    const std::string path = OldPetIn(dir);
     pet::LoadPet(path);
     pet::RedistributeNeglect();
 
@@ -151,8 +148,7 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
   for (const int signal : {SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(sigabbrev_np(signal));
     TempDir dir;
-    const std::string path = dir.File("Whiskers.pet");
-    WriteFile(path, OldPet());
+    const std::string path = OldPetIn(dir);
     pet::LoadPet(path);
     pet::RedistributeNeglect();
     const std::string survived = dir.File("survived");
@@ -187,8 +183,7 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
 
 TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   // Left by a killed save of this pet, and of another pet; and files of the
   // user's that merely look alike.
   WriteFile(dir.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
@@ -208,8 +203,7 @@ TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
 
 TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet());
+  const std::string path = OldPetIn(dir);
   // Another run's save, under way: its temporary is held.
   const std::string running = dir.File(".Whiskers.pet~pellorin-save");
   WriteFile(running, Bytes(100, 1));

@@ -6,11 +6,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "front/qt/open_dialog.h"
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
 #include "tests/qt/modal.h"
+#include "tests/test_files.h"
 
 namespace gui_test {
 
@@ -22,6 +24,8 @@ QRect OnScreen(const QWidget* control) {
 
 // Fills placed; a void function, so that a part not found ends it.
 void Open(front::TForm1& form, FileDialogOnScreen& placed) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   auto* dialog = form.findChild<front::TOpenDialog*>(QStringLiteral("OpenDialog1"));
   ASSERT_NE(dialog, nullptr);
   dialog->Filter = front::layout::PetFileFilter;
@@ -43,8 +47,11 @@ void Open(front::TForm1& form, FileDialogOnScreen& placed) {
 }  // namespace
 
 FileDialogOnScreen OpenFileDialog(front::TForm1& form) {
+  const testing_support::TempDir prefix;
+  qputenv("WINEPREFIX", prefix.Path().c_str());
   FileDialogOnScreen placed;
   Open(form, placed);
+  qunsetenv("WINEPREFIX");
   return placed;
 }
 

@@ -17,8 +17,8 @@ struct FileDialogOnScreen {
   QRect fileType;
 };
 
-// Opens the file dialog of form, which is shown, at the adopted pets'
-// folder, notes where it is and cancels it.
+// Shows form and opens its file dialog at the adopted pets' folder of an
+// empty Wine prefix; notes where the dialog is and cancels it.
 FileDialogOnScreen OpenFileDialog(front::TForm1& form);
 
 }  // namespace gui_test

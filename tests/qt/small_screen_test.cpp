@@ -52,13 +52,8 @@ TEST_F(SmallScreen, TheWindowOpensWhollyOnItMovedNoMoreThanNeeded) {
 // Its dialog, which asks for more room than there is, is all on the screen:
 // the Open button and the file type too.
 TEST_F(SmallScreen, TheFileDialogOpensWhollyOnIt) {
-  testing_support::TempDir prefix;
-  qputenv("WINEPREFIX", prefix.Path().c_str());
   TForm1 form;
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   const gui_test::FileDialogOnScreen placed = gui_test::OpenFileDialog(form);
-  qunsetenv("WINEPREFIX");
   ASSERT_TRUE(placed.opened);
   ASSERT_FALSE(screen_.size().expandedTo(placed.wish) == screen_.size())
       << placed.wish.width() << "x" << placed.wish.height() << " fits: the screen is not too small";

@@ -326,13 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
 // all of it, the Open button and the file type too, is on the screen.
 TEST(OpenDialogOnASmallScreen, OpensWhollyOnIt) {
   const QRect screen(0, 0, 512, 384);
-  testing_support::TempDir prefix;
-  qputenv("WINEPREFIX", prefix.Path().c_str());
   TForm1 form(nullptr, [&](QPoint) { return screen; });
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   const gui_test::FileDialogOnScreen placed = gui_test::OpenFileDialog(form);
-  qunsetenv("WINEPREFIX");
   ASSERT_TRUE(placed.opened);
   // Else the screen would not be too small, and this test would show nothing.
   ASSERT_FALSE(screen.size().expandedTo(placed.wish) == screen.size())
