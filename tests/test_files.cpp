@@ -7,8 +7,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "cli/cli.h"
-
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -139,11 +137,5 @@ std::string ReadText(const std::string& path) {
 }
 
 std::string Fixture(const std::string& name) { return std::string(PELLORIN_FIXTURES) + "/" + name; }
-
-CliRun RunCli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 }  // namespace testing_support

@@ -20,6 +20,9 @@ using StatValues = std::array<std::uint8_t, pet::StatTable.size()>;
 // (5 left), horniness 30 -> 35; sickness, fleas and age unchanged.
 inline constexpr StatValues Runaway{90, 100, 45, 3, 0, 0, 30, 70, 12};
 inline constexpr StatValues RunawayRescued{100, 100, 50, 3, 50, 0, 35, 0, 12};
+// The same pet as the game saves it while a rescue runs: other stats than
+// either of those.
+inline constexpr StatValues GameSaved{60, 60, 20, 3, 0, 0, 10, 80, 13};
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
@@ -86,14 +89,5 @@ bool HasPosixModes();
 
 // A file of the committed fixtures folder.
 std::string Fixture(const std::string& name);
-
-// One run of pellorin-cli, in this process: its exit status and what it
-// wrote to standard output and standard error.
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-CliRun RunCli(const std::vector<std::string>& args);
 
 }  // namespace testing_support

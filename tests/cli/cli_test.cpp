@@ -20,6 +20,7 @@
 #include "cli/quoted_path.h"
 #include "pet/temporary_name.h"
 
+#include "tests/cli/cli_run.h"
 #include "tests/test_files.h"
 
 namespace {

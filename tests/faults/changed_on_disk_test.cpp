@@ -26,20 +26,6 @@ using namespace testing_support;
 using namespace fault_support;
 namespace fs = std::filesystem;
 
-const StatValues GameSaved{60, 60, 20, 3, 0, 0, 10, 80, 13};
-
-std::string Told(const std::string& path, const char* what) {
-  return path + ": " + what +
-         " (is the game still running?), so it was not overwritten; close the game first, then "
-         "rescue the pet again";
-}
-std::string ChangedOnDiskMessage(const std::string& path) {
-  return Told(path, "the pet file changed on disk since it was opened");
-}
-std::string OpenedForWritingMessage(const std::string& path) {
-  return Told(path, "another program opened the pet file for writing during the rescue");
-}
-
 // Sets the file's access and modification times.
 void SetTimes(const std::string& path, const timespec (&times)[2]) {
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
@@ -86,15 +72,15 @@ void Save(const std::string& path, const Change& change) {
 }
 
 Bytes OneByteChanged(std::size_t at) {
-  Bytes saved = MakePet(5500, Runaway);
+  Bytes saved = OldPet();
   saved[at] ^= 1;
   return saved;
 }
 
 const Change Changes[] = {
-    {"ReplacedByANewFile", Way::ByRename, MakePet(5500, GameSaved)},
+    {"ReplacedByANewFile", Way::ByRename, GamesSave()},
     {"RewrittenInPlaceLonger", Way::InPlace, MakePet(6000, GameSaved)},
-    {"RewrittenInPlaceSameLengthAndTime", Way::InPlaceKeepingTheTime, MakePet(5500, GameSaved)},
+    {"RewrittenInPlaceSameLengthAndTime", Way::InPlaceKeepingTheTime, GamesSave()},
     {"OneByteChangedInPlaceSameTime", Way::InPlaceKeepingTheTime, OneByteChanged(5499)},
     // At and beside the bytes a rescue changes (the sums at 796 to 799 and
     // the stats), which the check compares apart from the rest.
@@ -117,8 +103,7 @@ class ChangedOnDisk : public testing::TestWithParam<std::tuple<Change, bool>> {}
 TEST_P(ChangedOnDisk, IsNotOverwrittenAndTheUserIsToldToCloseTheGame) {
   const auto& [change, guarded] = GetParam();
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Runaway));
+  const std::string path = OldPetIn(dir);
   {
     StepHook noGuard(guarded ? [](pet::SaveStep) { return 0; } : WithoutGuard);
     pet::LoadPet(path);
@@ -164,8 +149,7 @@ const Change& GameSavesInPlace() { return Changes[2]; }
 
 TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Runaway));
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   {
     GameSave game(path, true, [&] { Save(path, GameSavesInPlace()); });
@@ -188,8 +172,7 @@ TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
 // The same file spelled another way is still the file that was loaded.
 TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Runaway));
+  const std::string path = OldPetIn(dir);
   {
     StepHook noGuard(WithoutGuard);
     pet::LoadPet(path);
@@ -204,8 +187,7 @@ TEST(ChangedOnDisk, IsFoundThroughAnotherSpellingOfThePath) {
 
 TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Runaway));
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   pet::SavePet(path);
@@ -220,14 +202,13 @@ TEST(ChangedOnDisk, ASecondSaveOfTheSameImageReplacesTheFileItselfWrote) {
 // the file loaded, and is replaced.
 TEST(ChangedOnDisk, TimesThatMovedAloneAreNoChange) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Runaway));
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   const timespec later[2] = {{1'900'000'000, 0}, {1'900'000'000, 0}};
   SetTimes(path, later);
   pet::RedistributeNeglect();
   pet::SavePet(path);
-  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(path), NewPet());
 }
 
 // Two rescues of the same pet at once: the later one finds the pet already
@@ -235,11 +216,10 @@ TEST(ChangedOnDisk, TimesThatMovedAloneAreNoChange) {
 // writes again nor blames the game.
 TEST(ChangedOnDisk, ThePetThatAnotherRescueSavedCountsAsSaved) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, MakePet(5500, Runaway));
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
-  const Bytes rescued = MakePet(5500, RunawayRescued);
+  const Bytes rescued = NewPet();
   bool saved = false;
   {
     StepHook hook([&](pet::SaveStep step) {

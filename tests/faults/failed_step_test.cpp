@@ -18,10 +18,6 @@ using namespace testing_support;
 using namespace fault_support;
 using pet::SaveStep;
 
-// Three blocks: 2000, 2000 and 1500 bytes.
-const Bytes OldPet = MakePet(5500, Runaway);
-const Bytes NewPet = MakePet(5500, RunawayRescued);
-
 struct Fault {
   const char* name;
   SaveStep step;
@@ -41,7 +37,7 @@ class FailedStep : public testing::TestWithParam<Fault> {
  protected:
   // A loaded and rescued pet, about to be saved.
   void SetUp() override {
-    WriteFile(path_, OldPet);
+    WriteFile(path_, OldPet());
     {
       StepHook noGuard([](SaveStep step) {
         return step == SaveStep::GuardAgainstWriters && GetParam().unguarded ? EINVAL : 0;
@@ -74,12 +70,12 @@ TEST_P(FailedStep, LeavesTheOldPetNoTemporaryAndSaysWhatFailed) {
       EXPECT_EQ(std::string(failure.what()), expected);
     }
   }
-  EXPECT_EQ(ReadFile(path_), OldPet);
+  EXPECT_EQ(ReadFile(path_), OldPet());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 
   // Nothing is left half done: the next try saves the rescued pet.
   pet::SavePet(path_);
-  EXPECT_EQ(ReadFile(path_), NewPet);
+  EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 

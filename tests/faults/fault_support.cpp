@@ -1,7 +1,12 @@
 #include "tests/faults/fault_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 
@@ -13,7 +18,62 @@ std::function<int(pet::SaveStep)> CurrentHook;
 
 int CallCurrentHook(pet::SaveStep step) { return CurrentHook(step); }
 
+std::string ToldToCloseTheGame(const std::string& path, const char* what) {
+  return path + ": " + what + " (is the game still running?), so it was not overwritten; " +
+         CloseTheGame;
+}
+
 }  // namespace
+
+const Bytes& OldPet() {
+  static const Bytes pet = testing_support::MakePet(5500, testing_support::Runaway);
+  return pet;
+}
+
+const Bytes& NewPet() {
+  static const Bytes pet = testing_support::MakePet(5500, testing_support::RunawayRescued);
+  return pet;
+}
+
+const Bytes& GamesSave() {
+  static const Bytes pet = testing_support::MakePet(5500, testing_support::GameSaved);
+  return pet;
+}
+
+std::string OldPetIn(const testing_support::TempDir& dir) {
+  const std::string path = dir.File("Whiskers.pet");
+  testing_support::WriteFile(path, OldPet());
+  return path;
+}
+
+void LoadAndRescue(const std::string& path) {
+  pet::LoadPet(path);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+}
+
+std::string FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pet::PetFileError& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+std::string FolderFlushFailed(const std::string& path) {
+  return path + ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
+         " (error 5); the rescued pet is in place, but the disk reported an error, so the "
+         "rescue may not survive a crash";
+}
+
+std::string ChangedOnDiskMessage(const std::string& path) {
+  return ToldToCloseTheGame(path, "the pet file changed on disk since it was opened");
+}
+
+std::string OpenedForWritingMessage(const std::string& path) {
+  return ToldToCloseTheGame(path,
+                            "another program opened the pet file for writing during the rescue");
+}
 
 StepHook::StepHook(std::function<int(pet::SaveStep)> onStep) {
   CurrentHook = std::move(onStep);

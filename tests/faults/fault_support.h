@@ -11,6 +11,29 @@ namespace fault_support {
 
 using testing_support::Bytes;
 
+// The pet of the fault tests (three blocks: 2000, 2000 and 1500 bytes) as
+// it is before its rescue and after it, and as the game saves it meanwhile.
+const Bytes& OldPet();
+const Bytes& NewPet();
+const Bytes& GamesSave();
+// Writes the old pet to dir as Whiskers.pet; its path.
+std::string OldPetIn(const testing_support::TempDir& dir);
+
+// Loads the pet at path and moves its neglect, as a rescue does before it
+// saves.
+void LoadAndRescue(const std::string& path);
+
+// The message of the PetFileError body throws, or "" when it throws none.
+std::string FailureOf(const std::function<void()>& body);
+
+// What the core says of the pet at path when the disk fails to flush its
+// folder after the replace, and when the game wrote it during the rescue.
+std::string FolderFlushFailed(const std::string& path);
+std::string ChangedOnDiskMessage(const std::string& path);
+std::string OpenedForWritingMessage(const std::string& path);
+// How those end, and every refusal that blames the running game.
+inline constexpr char CloseTheGame[] = "close the game first, then rescue the pet again";
+
 // Calls onStep before every step of a save while it lives; onStep returns
 // the errno to fail the step with, or 0.
 class StepHook {

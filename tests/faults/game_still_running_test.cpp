@@ -16,6 +16,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/temporary_name.h"
+#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -25,44 +26,9 @@ using namespace fault_support;
 using pet::SaveStep;
 namespace fs = std::filesystem;
 
-const StatValues GameSaved{60, 60, 20, 3, 0, 0, 10, 80, 13};
-const Bytes OldPet = MakePet(5500, Runaway);
-const Bytes RescuedPet = MakePet(5500, RunawayRescued);
-const Bytes GamesSave = MakePet(5500, GameSaved);
-
-constexpr char CloseTheGame[] = "close the game first, then rescue the pet again";
-
-std::string OpenedForWriting(const std::string& path) {
-  return path +
-         ": another program opened the pet file for writing during the rescue (is the game still "
-         "running?), so it was not overwritten; " +
-         CloseTheGame;
-}
-
-std::string Changed(const std::string& path) {
-  return path +
-         ": the pet file changed on disk since it was opened (is the game still running?), so it "
-         "was not overwritten; " +
-         CloseTheGame;
-}
-
-// The message of the PetFileError body throws, or "" when it throws none.
-std::string FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const pet::PetFileError& failure) {
-    return failure.what();
-  }
-  return "";
-}
-
 class GameStillRunning : public testing::Test {
  protected:
-  void SetUp() override { WriteFile(path_, OldPet); }
-  void LoadAndRescue() {
-    pet::LoadPet(path_);
-    ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
-  }
+  void SetUp() override { WriteFile(path_, OldPet()); }
   TempDir dir_;
   const std::string path_ = dir_.File("Whiskers.pet");
   const std::string temporary_ = pet::TemporaryNameFor(path_);
@@ -74,9 +40,9 @@ class GameStillRunning : public testing::Test {
 TEST_F(GameStillRunning, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
   const int game = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(game, 0);
-  ASSERT_EQ(::pwrite(game, GamesSave.data(), 2750, 0), 2750);
+  ASSERT_EQ(::pwrite(game, GamesSave().data(), 2750, 0), 2750);
   const CliRun run = RunCli({"rescue", path_});
-  ASSERT_EQ(::pwrite(game, GamesSave.data() + 2750, 2750, 2750), 2750);
+  ASSERT_EQ(::pwrite(game, GamesSave().data() + 2750, 2750, 2750), 2750);
   ::close(game);
 
   EXPECT_EQ(run.status, 1);
@@ -85,7 +51,7 @@ TEST_F(GameStillRunning, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
                          ": another program has the pet file open for writing (is the game still "
                          "running?), so it was not rescued; " +
                          CloseTheGame + "\n");
-  EXPECT_EQ(ReadFile(path_), GamesSave);
+  EXPECT_EQ(ReadFile(path_), GamesSave());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -106,13 +72,13 @@ class OpenedDuringTheRescue : public GameStillRunning,
                               public testing::WithParamInterface<Opening> {};
 
 TEST_P(OpenedDuringTheRescue, KeepsTheGamesSave) {
-  LoadAndRescue();
+  LoadAndRescue(path_);
   std::optional<GameSave> game;
   std::string message;
   {
     StepHook hook([&](SaveStep step) {
       if (step == GetParam().step && !game) {
-        game.emplace(path_, true, [&] { WriteFile(path_, GamesSave); });
+        game.emplace(path_, true, [&] { WriteFile(path_, GamesSave()); });
       }
       return 0;
     });
@@ -121,8 +87,8 @@ TEST_P(OpenedDuringTheRescue, KeepsTheGamesSave) {
   ASSERT_TRUE(game);
   EXPECT_EQ(game->Waited(), GetParam().rescueEnds);
   ASSERT_TRUE(game->Finish());
-  EXPECT_EQ(message, GetParam().rescueEnds ? OpenedForWriting(path_) : "");
-  EXPECT_EQ(ReadFile(path_), GamesSave);
+  EXPECT_EQ(message, GetParam().rescueEnds ? OpenedForWritingMessage(path_) : "");
+  EXPECT_EQ(ReadFile(path_), GamesSave());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -146,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameStillRunning, AnOpenThatFoundThePetBeforeTheExchangeIsSeen) {
   for (const SaveStep late : {SaveStep::CheckReplaced, SaveStep::RemoveReplaced}) {
     SCOPED_TRACE(static_cast<int>(late));
-    WriteFile(path_, OldPet);
-    LoadAndRescue();
+    WriteFile(path_, OldPet());
+    LoadAndRescue(path_);
     // The game looked the pet up before the exchange.
     const int found = ::open(path_.c_str(), O_PATH | O_CLOEXEC);
     ASSERT_GE(found, 0);
@@ -158,7 +124,7 @@ TEST_F(GameStillRunning, AnOpenThatFoundThePetBeforeTheExchangeIsSeen) {
     {
       StepHook hook([&](SaveStep step) {
         if (step == late && !game) {
-          game.emplace(throughIt, true, [&] { WriteFile(throughIt, GamesSave); });
+          game.emplace(throughIt, true, [&] { WriteFile(throughIt, GamesSave()); });
         }
         return 0;
       });
@@ -169,15 +135,15 @@ TEST_F(GameStillRunning, AnOpenThatFoundThePetBeforeTheExchangeIsSeen) {
     ASSERT_TRUE(game->Finish());
     ::close(found);
     if (late == SaveStep::CheckReplaced) {
-      EXPECT_EQ(message, OpenedForWriting(path_));
-      EXPECT_EQ(ReadFile(path_), GamesSave);
+      EXPECT_EQ(message, OpenedForWritingMessage(path_));
+      EXPECT_EQ(ReadFile(path_), GamesSave());
     } else {
       EXPECT_EQ(message, path_ +
                              ": the rescued pet is in place, but another program opened the old "
                              "pet file for writing just as it was replaced (is the game still "
                              "running?), so what it writes there is lost; close the game, then "
                              "check the pet in it");
-      EXPECT_EQ(ReadFile(path_), RescuedPet);
+      EXPECT_EQ(ReadFile(path_), NewPet());
     }
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
@@ -187,9 +153,9 @@ TEST_F(GameStillRunning, AnOpenThatFoundThePetBeforeTheExchangeIsSeen) {
 // game's file, which goes back in place; the same pet saved by another
 // rescue counts as saved.
 TEST_F(GameStillRunning, ASaveByRenameAtTheMomentOfTheRenameIsKept) {
-  for (const Bytes* saved : {&GamesSave, &RescuedPet}) {
-    WriteFile(path_, OldPet);
-    LoadAndRescue();
+  for (const Bytes* saved : {&GamesSave(), &NewPet()}) {
+    WriteFile(path_, OldPet());
+    LoadAndRescue(path_);
     bool renamed = false;
     std::string message;
     {
@@ -204,7 +170,7 @@ TEST_F(GameStillRunning, ASaveByRenameAtTheMomentOfTheRenameIsKept) {
       message = FailureOf([&] { pet::SavePet(path_); });
     }
     ASSERT_TRUE(renamed);
-    EXPECT_EQ(message, saved == &GamesSave ? Changed(path_) : "");
+    EXPECT_EQ(message, saved == &GamesSave() ? ChangedOnDiskMessage(path_) : "");
     EXPECT_EQ(ReadFile(path_), *saved);
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
@@ -212,12 +178,12 @@ TEST_F(GameStillRunning, ASaveByRenameAtTheMomentOfTheRenameIsKept) {
 
 // The exchange back fails: both files stay, named.
 TEST_F(GameStillRunning, AFailedExchangeBackNamesWhereTheGamesSaveIs) {
-  LoadAndRescue();
+  LoadAndRescue(path_);
   std::string message;
   {
     StepHook hook([&](SaveStep step) {
       if (step == SaveStep::Exchange) {
-        WriteFile(path_ + ".new", GamesSave);
+        WriteFile(path_ + ".new", GamesSave());
         fs::rename(path_ + ".new", path_);
       }
       return step == SaveStep::ExchangeBack ? EIO : 0;
@@ -230,14 +196,14 @@ TEST_F(GameStillRunning, AFailedExchangeBackNamesWhereTheGamesSaveIs) {
                          " now holds it, and the pet file the rescued pet: close the game, then "
                          "move " +
                          temporary_ + " back in place of the pet file by hand");
-  EXPECT_EQ(ReadFile(path_), RescuedPet);
-  EXPECT_EQ(ReadFile(temporary_), GamesSave);
+  EXPECT_EQ(ReadFile(path_), NewPet());
+  EXPECT_EQ(ReadFile(temporary_), GamesSave());
 }
 
 // What an exchange hands back cannot be looked at: exchanged back, as it
 // may be the game's.
 TEST_F(GameStillRunning, AFailedLookAtWhatWasReplacedPutsItBack) {
-  LoadAndRescue();
+  LoadAndRescue(path_);
   std::string message;
   {
     StepHook hook([](SaveStep step) { return step == SaveStep::CheckReplaced ? EACCES : 0; });
@@ -245,14 +211,14 @@ TEST_F(GameStillRunning, AFailedLookAtWhatWasReplacedPutsItBack) {
   }
   EXPECT_EQ(message, path_ + ": cannot check which file the rescued pet replaced: " +
                          std::strerror(EACCES) + " (error 13)");
-  EXPECT_EQ(ReadFile(path_), OldPet);
+  EXPECT_EQ(ReadFile(path_), OldPet());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
 // The old pet cannot be removed after the exchange: the rescue is done, and
 // the old pet, at the temporary's name, is named; the next rescue clears it.
 TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
-  LoadAndRescue();
+  LoadAndRescue(path_);
   std::string message;
   {
     StepHook hook([](SaveStep step) { return step == SaveStep::RemoveReplaced ? EIO : 0; });
@@ -261,8 +227,8 @@ TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(message, path_ + ": cannot remove " + temporary_ + ", the pet file as it was before: " +
                          std::strerror(EIO) + " (error 5); the rescued pet is in place; remove " +
                          temporary_ + " by hand");
-  EXPECT_EQ(ReadFile(path_), RescuedPet);
-  EXPECT_EQ(ReadFile(temporary_), OldPet);
+  EXPECT_EQ(ReadFile(path_), NewPet());
+  EXPECT_EQ(ReadFile(temporary_), OldPet());
 
   const CliRun again = RunCli({"rescue", path_});
   EXPECT_EQ(again.status, 0) << again.err;
@@ -272,7 +238,7 @@ TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
 // A file system that cannot exchange files: the new pet is renamed over
 // the pet file.
 TEST_F(GameStillRunning, WhereNothingExchangesThePetIsRenamedOver) {
-  LoadAndRescue();
+  LoadAndRescue(path_);
   int renames = 0;
   {
     StepHook hook([&](SaveStep step) {
@@ -282,7 +248,7 @@ TEST_F(GameStillRunning, WhereNothingExchangesThePetIsRenamedOver) {
     pet::SavePet(path_);
   }
   EXPECT_EQ(renames, 1);
-  EXPECT_EQ(ReadFile(path_), RescuedPet);
+  EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 

@@ -101,7 +101,7 @@ void Rescue(const std::string& path) {
 // A pet in a fresh folder; the tests give it what they keep.
 class KeptMetadata : public testing::Test {
  protected:
-  void SetUp() override { WriteFile(path_, MakePet(5500, Runaway)); }
+  void SetUp() override { WriteFile(path_, OldPet()); }
   void Chmod(std::uint32_t mode) { ASSERT_EQ(::chmod(path_.c_str(), mode), 0); }
   TempDir dir_;
   const std::string path_ = dir_.File("Whiskers.pet");
@@ -121,7 +121,7 @@ TEST_F(KeptMetadata, AnAccessListIsKeptAndTheGroupDoesNotWiden) {
 
   Rescue(path_);
 
-  EXPECT_EQ(ReadFile(path_), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(Attribute(path_, AccessListName), NamedWriter);
   EXPECT_EQ(ModeOf(path_), 0664u);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
@@ -134,7 +134,7 @@ TEST_F(KeptMetadata, AFoldersDefaultListGrantsNothingThePetDidNot) {
                   "access lists");
   // ... and a pet that its user took that list off.
   fs::remove(path_);
-  WriteFile(path_, MakePet(5500, Runaway));
+  WriteFile(path_, OldPet());
   ASSERT_NE(Attribute(path_, AccessListName), std::nullopt);
   ASSERT_EQ(::removexattr(path_.c_str(), AccessListName), 0);
   Chmod(0660);
@@ -181,7 +181,7 @@ TEST_F(KeptMetadata, ExtendedAttributesAndFlagsAreKept) {
 TEST_F(KeptMetadata, FlagsTheFolderPassesOnAreNotAdded) {
   const std::string folder = dir_.Path().string();
   const std::string second = dir_.File("Mittens.pet");
-  WriteFile(second, MakePet(5500, Runaway));
+  WriteFile(second, OldPet());
   const std::optional<int> folderFlags = FlagsOf(folder);
   SKIP_UNLESS_SET(folderFlags ? SetFlags(folder, *folderFlags | FS_NODUMP_FL) : ENOTTY,
                   "chattr flags");
@@ -197,7 +197,7 @@ TEST_F(KeptMetadata, FlagsTheFolderPassesOnAreNotAdded) {
   for (const std::string& pet : {path_, second}) {
     ASSERT_TRUE(FlagsOf(pet));
     EXPECT_EQ(*FlagsOf(pet) & FS_NODUMP_FL, 0) << pet;
-    EXPECT_EQ(ReadFile(pet), MakePet(5500, RunawayRescued));
+    EXPECT_EQ(ReadFile(pet), NewPet());
   }
 }
 
@@ -232,7 +232,7 @@ TEST_P(RefusedPiece, IsLeftOutWithoutWideningAccess) {
     });
     Rescue(path_);
   }
-  EXPECT_EQ(ReadFile(path_), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(ModeOf(path_), refused.keptMode);
   EXPECT_EQ(Attribute(path_, AccessListName), std::nullopt);
   EXPECT_EQ(runs > 0, refused.stepRuns);
@@ -414,7 +414,7 @@ class SharedPet : public testing::TestWithParam<Sharing> {
       SKIP_UNLESS_SET(SetAttribute(folder_.string(), AccessListName, sharing.folderList),
                       "access lists");
     }
-    WriteFile(path_, MakePet(5500, Runaway));
+    WriteFile(path_, OldPet());
     ASSERT_EQ(::chown(path_.c_str(), Owner, Shared), 0);
     ASSERT_EQ(::chmod(path_.c_str(), sharing.petMode), 0);
     if (!sharing.petList.empty()) {
@@ -448,7 +448,7 @@ TEST_P(SharedPet, LeavesEveryoneTheRightsTheyHadAndNoMore) {
   ASSERT_TRUE(WIFEXITED(rescued));
   ASSERT_EQ(WEXITSTATUS(rescued), 0) << "1: the rescue failed, 3: cannot switch user";
 
-  EXPECT_EQ(ReadFile(path_), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(path_), NewPet());
   struct stat status {};
   ASSERT_EQ(::stat(path_.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, Rescuer);
@@ -510,7 +510,7 @@ TEST(AnotherUsersPet, ThatTheRescuerMayNotWriteIsRefusedAndKept) {
   fs::create_directory(folder);
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
   const std::string path = (folder / "Whiskers.pet").string();
-  const Bytes runaway = MakePet(5500, Runaway);
+  const Bytes runaway = OldPet();
   WriteFile(path, runaway);
   ASSERT_EQ(::chown(path.c_str(), Owner, Owner), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);

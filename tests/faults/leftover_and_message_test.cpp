@@ -20,6 +20,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/temporary_name.h"
+#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -29,25 +30,8 @@ using namespace fault_support;
 using pet::SaveStep;
 namespace fs = std::filesystem;
 
-const Bytes OldPet = MakePet(5500, Runaway);
-
 std::string SystemText(int error) {
   return std::string(std::strerror(error)) + " (error " + std::to_string(error) + ")";
-}
-
-// The message of the PetFileError body throws, or "" when it throws none.
-std::string FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const pet::PetFileError& failure) {
-    return failure.what();
-  }
-  return "";
-}
-
-void LoadAndRescue(const std::string& path) {
-  pet::LoadPet(path);
-  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
 }
 
 // --- Leftovers --------------------------------------------------------------
@@ -70,7 +54,7 @@ TEST_P(FailedSaveLeftover, IsRemovedAfterClosingOrNamed) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   const std::string temporary = pet::TemporaryNameFor(path);
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   LoadAndRescue(path);
   std::string message;
   {
@@ -85,7 +69,7 @@ TEST_P(FailedSaveLeftover, IsRemovedAfterClosingOrNamed) {
   const std::string writeFailure = path +
                                    ": cannot write the new copy of the pet: " + SystemText(ENOSPC) +
                                    "; the pet file is as it was";
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
   if (leftover.retryError == 0) {
     EXPECT_EQ(message, writeFailure);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
@@ -97,7 +81,7 @@ TEST_P(FailedSaveLeftover, IsRemovedAfterClosingOrNamed) {
               (std::vector<std::string>{".Whiskers.pet~pellorin-save", "Whiskers.pet"}));
   }
   pet::SavePet(path);
-  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -155,7 +139,7 @@ TEST_P(TemporaryNameTaken, IsNamedAndLeftAloneNotTakenForAnotherSave) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   const std::string temporary = pet::TemporaryNameFor(path);
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   GetParam().make(temporary, dir.Path().string());
   const auto before = Snapshot(dir.Path().string());
   LoadAndRescue(path);
@@ -202,8 +186,8 @@ TEST(TemporaryName, OfLongNamesThatBeginAlikeIsEachPetsOwn) {
   }
 
   // The first pet's save is under way, its temporary held ...
-  WriteFile(first, OldPet);
-  WriteFile(second, OldPet);
+  WriteFile(first, OldPet());
+  WriteFile(second, OldPet());
   LoadAndRescue(first);
   bool secondSaved = false;
   StepHook hook([&](SaveStep step) {
@@ -221,8 +205,8 @@ TEST(TemporaryName, OfLongNamesThatBeginAlikeIsEachPetsOwn) {
   });
   pet::SavePet(first);
   EXPECT_TRUE(secondSaved);
-  EXPECT_EQ(ReadFile(first), MakePet(5500, RunawayRescued));
-  EXPECT_EQ(ReadFile(second), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(first), NewPet());
+  EXPECT_EQ(ReadFile(second), NewPet());
   EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
@@ -248,7 +232,7 @@ TEST_P(OthersFileInTheWay, IsNamedAsTheirsAndLeftAlone) {
   ASSERT_EQ(::chmod(folder.c_str(), GetParam().folderMode), 0);
   const std::string path = (folder / "Whiskers.pet").string();
   const std::string temporary = pet::TemporaryNameFor(path);
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   ASSERT_EQ(::chown(path.c_str(), Rescuer, Rescuer), 0);
   WriteFile(temporary, Bytes(100, 1));
   ASSERT_EQ(::chown(temporary.c_str(), Theirs, Theirs), 0);
@@ -272,7 +256,7 @@ TEST_P(OthersFileInTheWay, IsNamedAsTheirsAndLeftAlone) {
                 ", a file of user 4001, is in the way (left by a rescue of theirs, running or "
                 "interrupted), and only they may remove it; ask user 4001 (or an administrator) "
                 "to remove it, then try again");
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
   EXPECT_EQ(ReadFile(temporary), Bytes(100, 1));
 }
 
@@ -287,8 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, OthersFileInTheWay,
 // load, in words, though show and a dry run may read it.
 TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(descriptor, 0);
   int flags = 0;
@@ -307,7 +290,7 @@ TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
                          ": the pet file is marked immutable, so nothing may replace it; remove "
                          "the mark (as root: chattr -i) and try again");
   EXPECT_EQ(read, "");
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -315,8 +298,7 @@ TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
 // the name chosen, and says that the others keep the old pet.
 TEST(HardLinkedPet, IsRescuedUnderItsNameAndTheOtherNamesAreToldOf) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   fs::create_hard_link(path, dir.File("Backup.pet"));
   const CliRun one = RunCli({"rescue", path});
   EXPECT_EQ(one.status, 1);
@@ -324,8 +306,8 @@ TEST(HardLinkedPet, IsRescuedUnderItsNameAndTheOtherNamesAreToldOf) {
                          ": the rescued pet is in place under this name, but the pet file had 1 "
                          "other name (a hard link), which keeps the pet as it was before the "
                          "rescue\n");
-  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
-  EXPECT_EQ(ReadFile(dir.File("Backup.pet")), OldPet);
+  EXPECT_EQ(ReadFile(path), NewPet());
+  EXPECT_EQ(ReadFile(dir.File("Backup.pet")), OldPet());
 
   // The old pet, under two more names.
   const std::string backup = dir.File("Backup.pet");
@@ -337,9 +319,9 @@ TEST(HardLinkedPet, IsRescuedUnderItsNameAndTheOtherNamesAreToldOf) {
             backup +
                 ": the rescued pet is in place under this name, but the pet file had 2 other "
                 "names (hard links), which keep the pet as it was before the rescue");
-  EXPECT_EQ(ReadFile(backup), MakePet(5500, RunawayRescued));
-  EXPECT_EQ(ReadFile(dir.File("Copy1.pet")), OldPet);
-  EXPECT_EQ(ReadFile(dir.File("Copy2.pet")), OldPet);
+  EXPECT_EQ(ReadFile(backup), NewPet());
+  EXPECT_EQ(ReadFile(dir.File("Copy1.pet")), OldPet());
+  EXPECT_EQ(ReadFile(dir.File("Copy2.pet")), OldPet());
   EXPECT_EQ(dir.Entries(),
             (std::vector<std::string>{"Backup.pet", "Copy1.pet", "Copy2.pet", "Whiskers.pet"}));
 }
@@ -352,7 +334,7 @@ TEST(ShortWrite, IsFollowedByAnotherThatTellsTheRealError) {
   TempDir dir;
   const std::string path = dir.File("Whiskers.pet");
   const std::string said = dir.File("said");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   LoadAndRescue(path);
   const int status = InChild([&] {
     // The second block ends past the limit: cut short, then refused.
@@ -369,7 +351,7 @@ TEST(ShortWrite, IsFollowedByAnotherThatTellsTheRealError) {
   EXPECT_EQ(std::string(message.begin(), message.end()),
             path + ": cannot write the new copy of the pet: " + SystemText(EFBIG) +
                 "; the pet file is as it was");
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "said"}));
 }
 
@@ -393,12 +375,11 @@ class FolderRefuses : public testing::TestWithParam<FolderRefusal> {};
 // is true of the folder.
 TEST_P(FolderRefuses, TheRescueAtTheLoadWithTheReason) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   StepHook hook([](SaveStep step) { return step == SaveStep::CheckFolder ? GetParam().error : 0; });
   EXPECT_EQ(FailureOf([&] { pet::LoadPet(path); }), path + ": " + GetParam().problem);
   EXPECT_EQ(FailureOf([&] { pet::LoadPet(path, pet::LoadFor::Reading); }), "");
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -423,7 +404,7 @@ TEST(FolderRefuses, SomeoneElsesPetInAStickyFolder) {
   fs::permissions(dir.Path(), fs::perms::all | fs::perms::sticky_bit);
   const std::string path = dir.File("Whiskers.pet");
   const std::string said = dir.File("said");
-  WriteFile(path, OldPet);
+  WriteFile(path, OldPet());
   fs::permissions(path, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
                                            fs::perms::others_exec));
   const int status = InChild([&] {
@@ -435,7 +416,7 @@ TEST(FolderRefuses, SomeoneElsesPetInAStickyFolder) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const Bytes message = ReadFile(said);
   EXPECT_EQ(std::string(message.begin(), message.end()), path + ": " + StickyRefusal);
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
 }
 
 }  // namespace

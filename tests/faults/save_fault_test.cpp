@@ -26,19 +26,11 @@ using namespace testing_support;
 using namespace fault_support;
 using pet::SaveStep;
 
-// Three blocks: 2000, 2000 and 1500 bytes.
-const Bytes OldPet = MakePet(5500, Runaway);
-const Bytes& NewPet() {
-  static const Bytes rescued = MakePet(5500, RunawayRescued);
-  return rescued;
-}
-
 // The temporary is closed after it replaced the pet file with bytes already
 // on disk: its failure is no failed save.
 TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   int failures = 0;
@@ -59,8 +51,7 @@ TEST(SaveFault, AFailedCloseAfterTheReplaceIsNoFailure) {
 // in place, but the disk said it may not keep it, and the user is told.
 TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   {
@@ -70,29 +61,11 @@ TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
       ADD_FAILURE() << "the failed flush was not reported";
     } catch (const pet::PetFileError& failure) {
       EXPECT_EQ(failure.code().value(), EIO);
-      EXPECT_EQ(std::string(failure.what()),
-                path + ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
-                    " (error 5); the rescued pet is in place, but the disk reported an error, "
-                    "so the rescue may not survive a crash");
+      EXPECT_EQ(std::string(failure.what()), FolderFlushFailed(path));
     }
   }
   EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
-}
-
-// pellorin-cli tells the same and ends with status 1.
-TEST(SaveFault, AFailedFolderFlushEndsTheCommandLineRunWithStatusOne) {
-  TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
-  StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
-  const CliRun run = RunCli({"rescue", path});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pellorin-cli: " + path +
-                         ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
-                         " (error 5); the rescued pet is in place, but the disk reported an "
-                         "error, so the rescue may not survive a crash\n");
-  EXPECT_EQ(ReadFile(path), NewPet());
 }
 
 // The save of a loaded and rescued pet in a child that receives signal just
@@ -122,8 +95,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     SCOPED_TRACE("killed before step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 50) << "the save never ran to its end";
     TempDir dir;
-    const std::string path = dir.File("Whiskers.pet");
-    WriteFile(path, OldPet);
+    const std::string path = OldPetIn(dir);
     pet::LoadPet(path);
     pet::RedistributeNeglect();
 
@@ -138,8 +110,8 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
     EXPECT_EQ(WTERMSIG(status), signal);
 
     const Bytes held = ReadFile(path);
-    ASSERT_TRUE(held == OldPet || held == NewPet());
-    (held == OldPet ? oldSeen : newSeen)++;
+    ASSERT_TRUE(held == OldPet() || held == NewPet());
+    (held == OldPet() ? oldSeen : newSeen)++;
 
     for (const std::string& name : dir.Entries()) {
       if (name == "Whiskers.pet") continue;
@@ -176,8 +148,7 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
   for (const int signal : {SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(sigabbrev_np(signal));
     TempDir dir;
-    const std::string path = dir.File("Whiskers.pet");
-    WriteFile(path, OldPet);
+    const std::string path = OldPetIn(dir);
     pet::LoadPet(path);
     pet::RedistributeNeglect();
     const std::string survived = dir.File("survived");
@@ -205,15 +176,14 @@ TEST(SaveFault, ASignalTakenByAnotherThreadMidCreationRemovesTheTemporary) {
     // The process lived on until the temporary was noted ...
     EXPECT_EQ(ReadFile(survived), Bytes{1});
     // ... and the signal then removed it.
-    EXPECT_EQ(ReadFile(path), OldPet);
+    EXPECT_EQ(ReadFile(path), OldPet());
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Whiskers.pet", "survived"}));
   }
 }
 
 TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   // Left by a killed save of this pet, and of another pet; and files of the
   // user's that merely look alike.
   WriteFile(dir.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
@@ -233,8 +203,7 @@ TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
 
 TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, OldPet);
+  const std::string path = OldPetIn(dir);
   // Another run's save, under way: its temporary is held.
   const std::string running = dir.File(".Whiskers.pet~pellorin-save");
   WriteFile(running, Bytes(100, 1));
@@ -254,7 +223,7 @@ TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
                   "again");
   }
   ::close(held);
-  EXPECT_EQ(ReadFile(path), OldPet);
+  EXPECT_EQ(ReadFile(path), OldPet());
   EXPECT_EQ(ReadFile(running), Bytes(100, 1));
 
   // Once that run has ended, its temporary is abandoned and cleared away.

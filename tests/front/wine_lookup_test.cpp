@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "front/game_folder/wine_folder.h"
 #include "front/rescue_command.h"
+#include "tests/cli/cli_run.h"
 #include "tests/test_files.h"
 
 namespace {

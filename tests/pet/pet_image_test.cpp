@@ -48,6 +48,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip,
                          testing::Values(pet::MinimumPetSize, 3500, 3999, 4000, 4001, 6000,
                                          pet::ImageCapacity - 1, pet::ImageCapacity));
 
+// Writes bytes as name in a fresh folder, rescues the pet there and hands
+// back what the rescue wrote; a rescue that leaves neglect ends the test.
+void RescueOnDisk(const Bytes& bytes, const std::string& name, Bytes& written) {
+  TempDir dir;
+  const std::string path = dir.File(name);
+  WriteFile(path, bytes);
+
+  pet::LoadPet(path);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  pet::SavePet(path);
+  written = ReadFile(path);
+}
+
 // The committed runaway and its rescue, byte for byte: the rescued fixture
 // is also what the Windows test script expects of the programs there.
 TEST(Rescue, TurnsTheRunawayFixtureIntoTheRescuedFixture) {
@@ -55,15 +68,9 @@ TEST(Rescue, TurnsTheRunawayFixtureIntoTheRescuedFixture) {
   const Bytes rescued = ReadFile(Fixture("runaway-rescued.pet"));
   ASSERT_EQ(StatsOf(runaway), Runaway);
   ASSERT_EQ(StatsOf(rescued), RunawayRescued);
-  TempDir dir;
-  const std::string path = dir.File("Whiskers.pet");
-  WriteFile(path, runaway);
-
-  pet::LoadPet(path);
-  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
-  pet::SavePet(path);
-
-  EXPECT_EQ(ReadFile(path), rescued);
+  Bytes written;
+  RescueOnDisk(runaway, "Whiskers.pet", written);
+  EXPECT_EQ(written, rescued);
 }
 
 // The committed pet laid out as the game writes it, with every target full:
@@ -76,15 +83,9 @@ TEST(Rescue, ClearsTheNeglectOfAFullPetTheGameChecksAndRewritesItsChecksums) {
   ASSERT_EQ(StatsOf(rescued), (StatValues{100, 100, 50, 3, 50, 0, 100, 0, 12}));
   ASSERT_TRUE(GameChecksumsHold(full));
   ASSERT_TRUE(GameChecksumsHold(rescued));
-  TempDir dir;
-  const std::string path = dir.File("Full.pet");
-  WriteFile(path, full);
-
-  pet::LoadPet(path);
-  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
-  pet::SavePet(path);
-
-  EXPECT_EQ(ReadFile(path), rescued);
+  Bytes written;
+  RescueOnDisk(full, "Full.pet", written);
+  EXPECT_EQ(written, rescued);
 }
 
 // A pet the game refuses for its checksums is refused whatever it is loaded

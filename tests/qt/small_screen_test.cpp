@@ -4,26 +4,19 @@
 // with QT_SCALE_FACTOR=2.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
 
-#include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"
-#include "front/rescue_command.h"
 #include "front/window_layout.h"
-#include "tests/qt/modal.h"
+#include "tests/qt/file_dialog_on_screen.h"
 #include "tests/test_files.h"
 
 namespace {
 
 using front::TForm1;
-using front::TOpenDialog;
 
 std::string Text(const QRect& rect) {
   return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
@@ -59,42 +52,14 @@ TEST_F(SmallScreen, TheWindowOpensWhollyOnItMovedNoMoreThanNeeded) {
 // Its dialog, which asks for more room than there is, is all on the screen:
 // the Open button and the file type too.
 TEST_F(SmallScreen, TheFileDialogOpensWhollyOnIt) {
-  testing_support::TempDir prefix;
-  qputenv("WINEPREFIX", prefix.Path().c_str());
   TForm1 form;
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto* dialog = form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog1"));
-  ASSERT_NE(dialog, nullptr);
-  dialog->Filter = front::layout::PetFileFilter;
-  dialog->SetInitialDir(front::AdoptedPetzFolder);
-
-  QSize wish;
-  QRect frame;
-  QRect openButton;
-  QRect fileType;
-  const auto onScreen = [](const QWidget* control) {
-    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-  };
-  const bool answered = gui_test::AnswerModal(
-      [&] { dialog->Execute(); },
-      [&](QWidget* modal) {
-        wish = modal->sizeHint();
-        frame = modal->frameGeometry();
-        auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        auto* type = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        ASSERT_TRUE(buttons && type);
-        openButton = onScreen(buttons->button(QDialogButtonBox::Open));
-        fileType = onScreen(type);
-        qobject_cast<QDialog*>(modal)->reject();
-      });
-  qunsetenv("WINEPREFIX");
-  ASSERT_TRUE(answered);
-  ASSERT_FALSE(screen_.size().expandedTo(wish) == screen_.size())
-      << wish.width() << "x" << wish.height() << " fits: the screen is not too small";
-  EXPECT_TRUE(screen_.contains(frame)) << Text(frame);
-  EXPECT_TRUE(screen_.contains(openButton)) << Text(openButton);
-  EXPECT_TRUE(screen_.contains(fileType)) << Text(fileType);
+  const gui_test::FileDialogOnScreen placed = gui_test::OpenFileDialog(form);
+  ASSERT_TRUE(placed.opened);
+  ASSERT_FALSE(screen_.size().expandedTo(placed.wish) == screen_.size())
+      << placed.wish.width() << "x" << placed.wish.height() << " fits: the screen is not too small";
+  EXPECT_TRUE(screen_.contains(placed.frame)) << Text(placed.frame);
+  EXPECT_TRUE(screen_.contains(placed.openButton)) << Text(placed.openButton);
+  EXPECT_TRUE(screen_.contains(placed.fileType)) << Text(placed.fileType);
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -23,7 +20,7 @@
 #include "front/qt/tform1.h"
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
-#include "tests/qt/modal.h"
+#include "tests/qt/file_dialog_on_screen.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -329,44 +326,17 @@ INSTANTIATE_TEST_SUITE_P(
 // all of it, the Open button and the file type too, is on the screen.
 TEST(OpenDialogOnASmallScreen, OpensWhollyOnIt) {
   const QRect screen(0, 0, 512, 384);
-  testing_support::TempDir prefix;
-  qputenv("WINEPREFIX", prefix.Path().c_str());
   TForm1 form(nullptr, [&](QPoint) { return screen; });
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto* dialog = form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog1"));
-  ASSERT_NE(dialog, nullptr);
-  dialog->Filter = front::layout::PetFileFilter;
-  dialog->SetInitialDir(front::AdoptedPetzFolder);
-
-  QSize wish;
-  QRect frame;
-  QRect openButton;
-  QRect fileType;
-  const auto onScreen = [](const QWidget* control) {
-    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-  };
-  const bool answered = gui_test::AnswerModal(
-      [&] { dialog->Execute(); },
-      [&](QWidget* modal) {
-        wish = modal->sizeHint();
-        frame = modal->frameGeometry();
-        auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        auto* type = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        ASSERT_TRUE(buttons && type);
-        openButton = onScreen(buttons->button(QDialogButtonBox::Open));
-        fileType = onScreen(type);
-        qobject_cast<QDialog*>(modal)->reject();
-      });
-  qunsetenv("WINEPREFIX");
-  ASSERT_TRUE(answered);
+  const gui_test::FileDialogOnScreen placed = gui_test::OpenFileDialog(form);
+  ASSERT_TRUE(placed.opened);
   // Else the screen would not be too small, and this test would show nothing.
-  ASSERT_FALSE(screen.size().expandedTo(wish) == screen.size())
-      << wish.width() << "x" << wish.height();
+  ASSERT_FALSE(screen.size().expandedTo(placed.wish) == screen.size())
+      << placed.wish.width() << "x" << placed.wish.height();
+  const QRect& frame = placed.frame;
   EXPECT_TRUE(screen.contains(frame))
       << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-  EXPECT_TRUE(screen.contains(openButton));
-  EXPECT_TRUE(screen.contains(fileType));
+  EXPECT_TRUE(screen.contains(placed.openButton));
+  EXPECT_TRUE(screen.contains(placed.fileType));
 }
 
 TEST(AppIcon, IsOne48By48PictureIn256Colours) {

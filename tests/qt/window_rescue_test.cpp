@@ -21,6 +21,7 @@
 #include "front/qt/tform1.h"
 #include "pet/fault_seam.h"
 #include "pet/pet_error.h"
+#include "tests/cli/cli_run.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
 
@@ -31,34 +32,12 @@ using namespace testing_support;
 using front::TForm1;
 using front::TOpenDialog;
 
-const QStringList RescueReport = {
-    "old info",
-    "--------",
-    "90 energy",
-    "100 fullness",
-    "45 fatness",
-    "3 sickness",
-    "0 catnipped",
-    "0 fleas",
-    "30 horniness",
-    "70 neglect",
-    "12 age",
-    " ",
-    " ",
-    "new info",
-    "--------",
-    "100 energy",
-    "100 fullness",
-    "50 fatness",
-    "3 sickness",
-    "50 catnipped",
-    "0 fleas",
-    "35 horniness",
-    "0 neglect",
-    "12 age",
-    " ",
-    " ",
-};
+// What the window shows of the rescue of the standard runaway: the command
+// line's report of it, a line each.
+QStringList RescueReport() {
+  const QString report = QString::fromStdString(ReadText(Fixture("runaway-rescued.txt")));
+  return report.chopped(1).split('\n');
+}
 
 struct ShownError {
   QWidget* parent;
@@ -135,7 +114,7 @@ TEST_F(WindowRescue, RescuesThePetAsTheCommandLineDoes) {
   EXPECT_EQ(shownFilters_, QStringList{"pet files (*.pet)"});
   EXPECT_FALSE(buttonEnabledInDialog_);
   EXPECT_TRUE(button_->isEnabled());
-  EXPECT_EQ(MemoLines(), RescueReport);
+  EXPECT_EQ(MemoLines(), RescueReport());
 
   const CliRun run = RunCli({"rescue", twin});
   ASSERT_EQ(run.status, cli::ExitAllHandled) << run.err;
@@ -189,7 +168,7 @@ TEST_F(WindowRescue, AFailureReachesTheErrorBoxAndTheButtonWorksAgain) {
   ClickChoosing(AdoptedPet(Runaway));
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_EQ(shownFolders_.size(), 2);
-  EXPECT_EQ(MemoLines(), RescueReport);
+  EXPECT_EQ(MemoLines(), RescueReport());
 }
 
 // The disk fails the folder's flush after the rename: the rescued pet is in
@@ -209,7 +188,7 @@ TEST_F(WindowRescue, AFailedFolderFlushAfterTheRenameIsShown) {
       errors_[0].text.contains("the rescued pet is in place, but the disk reported an "
                                "error, so the rescue may not survive a crash"))
       << errors_[0].text.toStdString();
-  EXPECT_EQ(MemoLines(), RescueReport);
+  EXPECT_EQ(MemoLines(), RescueReport());
   EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
   EXPECT_TRUE(button_->isEnabled());
 }

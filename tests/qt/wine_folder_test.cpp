@@ -16,6 +16,7 @@
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
 #include "pet/pet_error.h"
+#include "tests/cli/cli_run.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
 

@@ -272,15 +272,18 @@ TEST_F(Win32Window, TabMovesFromTheButtonToTheMemoAndBack) {
   EXPECT_FALSE(wanted & (DLGC_WANTTAB | DLGC_WANTALLKEYS));
 }
 
+// The two keys that press the default button, with the key data of their
+// WM_KEYDOWN (the keypad's Enter is an extended key).
+constexpr struct {
+  const char* key;
+  LPARAM lParam;
+} EnterKeys[] = {{"Return", 0x001C0001}, {"keypad Enter", 0x011C0001}};
+
 // Return and keypad Enter reach the button through the dialog manager, as
 // the message loop hands them over, from the start and after a command.
 TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
-  const struct {
-    const char* key;
-    LPARAM lParam;
-  } keys[] = {{"Return", 0x001C0001}, {"keypad Enter", 0x011C0001}};
   int clicks = 0;
-  for (const auto& key : keys) {
+  for (const auto& key : EnterKeys) {
     ASSERT_EQ(::GetFocus(), form_->Button1) << key.key;
     ::PostMessageW(form_->Button1, WM_KEYDOWN, VK_RETURN, key.lParam);
     win32::ProcessMessages(form_->Handle);
@@ -288,7 +291,7 @@ TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
   }
   // On the memo, Return clicks nothing.
   ::SetFocus(form_->Memo1);
-  ::PostMessageW(form_->Memo1, WM_KEYDOWN, VK_RETURN, keys[0].lParam);
+  ::PostMessageW(form_->Memo1, WM_KEYDOWN, VK_RETURN, EnterKeys[0].lParam);
   win32::ProcessMessages(form_->Handle);
   EXPECT_EQ(chooser_.asked, clicks);
 }
@@ -300,12 +303,8 @@ TEST_F(Win32Window, ReturnClicksTheButtonAfterTabLeftItAndCameBack) {
     ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, lParam);
     win32::ProcessMessages(form_->Handle);
   };
-  const struct {
-    const char* key;
-    LPARAM lParam;
-  } keys[] = {{"Return", 0x001C0001}, {"keypad Enter", 0x011C0001}};
   int clicks = 0;
-  for (const auto& key : keys) {
+  for (const auto& key : EnterKeys) {
     press(VK_TAB, 0x000F0001);
     ASSERT_EQ(::GetFocus(), form_->Memo1) << key.key;
     press(VK_TAB, 0x000F0001);

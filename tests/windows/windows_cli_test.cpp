@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/pet_patterns.h"
 #include "cli/standard_streams.h"
+#include "tests/cli/cli_run.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
 

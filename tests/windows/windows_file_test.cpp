@@ -18,6 +18,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "tests/cli/cli_run.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
 #include "text/wide_text.h"
@@ -27,19 +28,7 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-const StatValues Rescued{100, 100, 50, 3, 50, 0, 35, 0, 12};
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Rescue(const std::string& path) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli({"rescue", path}, out, err);
-  return {status, out.str(), err.str()};
-}
+CliRun Rescue(const std::string& path) { return RunCli({"rescue", path}); }
 
 class WindowsFiles : public testing::Test {
  protected:
@@ -61,7 +50,7 @@ TEST_F(WindowsFiles, RescuesAPetWhoseNameIsOutsideTheAnsiCodePage) {
   EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
   std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(StatsOf(Bytes(std::istreambuf_iterator<char>(in), {})), Rescued);
+  EXPECT_EQ(StatsOf(Bytes(std::istreambuf_iterator<char>(in), {})), RunawayRescued);
   std::vector<std::wstring> entries;
   for (const auto& entry : fs::directory_iterator(dir_.Path())) {
     entries.push_back(entry.path().filename().wstring());
@@ -88,7 +77,7 @@ TEST_F(WindowsFiles, WaitsForAProgramThatHoldsThePetForAMoment) {
   pet::LoadPet(path);
   ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
-  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
+  EXPECT_EQ(StatsOf(ReadFile(path)), RunawayRescued);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -117,7 +106,7 @@ TEST_F(WindowsFiles, SaysTheGameStillHoldsThePetWhenItKeepsHoldingIt) {
 // the rest of the game's save lands in the pet file it began.
 TEST_F(WindowsFiles, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
   const std::string path = Pet("Whiskers.pet");
-  const Bytes save = MakePet(5500, {60, 60, 20, 3, 0, 0, 10, 80, 13});
+  const Bytes save = MakePet(5500, GameSaved);
   CliRun run;
   {
     HeldFile game(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
@@ -168,7 +157,7 @@ TEST_F(WindowsFiles, KeepsOtherWritersOutFromTheLoadToTheChangeCheck) {
   // Two blocks, then the flush and the check.
   EXPECT_EQ(OpensSeen, std::vector<DWORD>(4, ERROR_SHARING_VIOLATION));
   EXPECT_EQ(OpenForWriting(path), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
+  EXPECT_EQ(StatsOf(ReadFile(path)), RunawayRescued);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
@@ -180,7 +169,7 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsAttributesAndTheTemporaryItsHiding) {
     pet::LoadPet(path);
     ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
     pet::SavePet(path);
-    EXPECT_EQ(StatsOf(ReadFile(path)), Rescued) << path;
+    EXPECT_EQ(StatsOf(ReadFile(path)), RunawayRescued) << path;
   }
   EXPECT_EQ(AttributesOf(plain) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
   EXPECT_NE(AttributesOf(hidden) & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -255,7 +244,7 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsOwnAccessList) {
   ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
 
-  EXPECT_EQ(StatsOf(ReadFile(path)), Rescued);
+  EXPECT_EQ(StatsOf(ReadFile(path)), RunawayRescued);
   EXPECT_EQ(AccessListOf(path), before);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }

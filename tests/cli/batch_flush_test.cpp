@@ -17,6 +17,7 @@
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -25,17 +26,8 @@ using namespace testing_support;
 using namespace fault_support;
 using pet::SaveStep;
 
-const Bytes OldPet = MakePet(5500, Runaway);
-const Bytes& NewPet() {
-  static const Bytes rescued = MakePet(5500, RunawayRescued);
-  return rescued;
-}
-
 std::string FlushFailed(const std::string& path) {
-  return "pellorin-cli: " + path +
-         ": cannot flush the pet file's folder to disk: " + std::strerror(EIO) +
-         " (error 5); the rescued pet is in place, but the disk reported an error, so the "
-         "rescue may not survive a crash\n";
+  return "pellorin-cli: " + FolderFlushFailed(path) + "\n";
 }
 
 struct BatchCase {
@@ -59,7 +51,7 @@ TEST_P(BatchFlush, FlushesEachFolderOnceAndNamesEveryPetOfAFailedOne) {
   std::vector<std::string> args{"rescue"};
   if (batch.dryRun) args.push_back("--dry-run");
   for (const std::string& pet : batch.pets) {
-    WriteFile(dir.File(pet), OldPet);
+    WriteFile(dir.File(pet), OldPet());
     args.push_back(dir.File(pet));
   }
 
@@ -83,7 +75,7 @@ TEST_P(BatchFlush, FlushesEachFolderOnceAndNamesEveryPetOfAFailedOne) {
   EXPECT_EQ(run.status, batch.named.empty() ? 0 : 1);
   // Every pet is rescued all the same (the renames came before the flush).
   for (const std::string& pet : batch.pets) {
-    EXPECT_EQ(ReadFile(dir.File(pet)), batch.dryRun ? OldPet : NewPet()) << pet;
+    EXPECT_EQ(ReadFile(dir.File(pet)), batch.dryRun ? OldPet() : NewPet()) << pet;
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a", "b"}));
 }
@@ -108,12 +100,24 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"ADryRunFlushesNothing", {"a/One.pet", "b/Two.pet"}, true, 1, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failed flush after the replace of a lone pet: pellorin-cli tells what
+// the core says of it and ends with status 1.
+TEST(BatchFlush, AFailedFlushOfALonePetEndsTheRunWithStatusOne) {
+  TempDir dir;
+  const std::string path = OldPetIn(dir);
+  StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
+  const CliRun run = RunCli({"rescue", path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, FlushFailed(path));
+  EXPECT_EQ(ReadFile(path), NewPet());
+}
+
 // A pet that fails in the batch is not named again by the folder's flush.
 TEST(BatchFlush, APetThatFailedIsNotNamedByTheFolderFlush) {
   TempDir dir;
   const std::string rescued = dir.File("One.pet");
   const std::string tooShort = dir.File("Two.pet");
-  WriteFile(rescued, OldPet);
+  WriteFile(rescued, OldPet());
   WriteFile(tooShort, Bytes(10, 0));
   StepHook hook([](SaveStep step) { return step == SaveStep::SyncFolder ? EIO : 0; });
   const CliRun run = RunCli({"rescue", rescued, tooShort});
@@ -136,7 +140,7 @@ TEST(BatchFlush, AKillAnywhereInTheBatchLeavesEachPetOldOrNew) {
     TempDir dir;
     std::vector<std::string> args{"rescue"};
     for (const std::string& name : names) {
-      WriteFile(dir.File(name), OldPet);
+      WriteFile(dir.File(name), OldPet());
       args.push_back(dir.File(name));
     }
     const int status = InChild([&] {
@@ -158,9 +162,9 @@ TEST(BatchFlush, AKillAnywhereInTheBatchLeavesEachPetOldOrNew) {
     bool oldSeen = false;
     for (const std::string& name : names) {
       const Bytes held = ReadFile(dir.File(name));
-      ASSERT_TRUE(held == OldPet || held == NewPet()) << name;
+      ASSERT_TRUE(held == OldPet() || held == NewPet()) << name;
       // Pets are rescued in turn: none new after one still old.
-      if (held == OldPet) oldSeen = true;
+      if (held == OldPet()) oldSeen = true;
       EXPECT_FALSE(oldSeen && held == NewPet()) << name;
     }
     // Every pet renamed, and the process dead: at the folder's flush.

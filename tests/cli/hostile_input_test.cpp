@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"
 #include "tests/hostile_inputs.h"
 
@@ -130,7 +131,7 @@ class UnusualName : public testing::TestWithParam<Name> {};
 
 TEST_P(UnusualName, IsRescuedLikeAnyOther) {
   TempDir dir;
-  const Bytes original = MakePet(5500, Runaway);
+  const Bytes original = OldPet();
   const std::string path = dir.File(GetParam().fileName);
   WriteFile(path, original);
 
@@ -138,7 +139,7 @@ TEST_P(UnusualName, IsRescuedLikeAnyOther) {
 
   EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFile(path), MakePet(5500, RunawayRescued));
+  EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName});
 }
 
