@@ -235,10 +235,11 @@ int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& o
     return Printed(out, err);
   }
   if (args.size() > 1) return UsageError(err, "folder takes no arguments");
-  const std::optional<std::string> folder = front::GameFolder(front::AdoptedPetzFolder);
+  const std::optional<std::string> folder =
+      front::game_folder::GameFolder(front::AdoptedPetzFolder);
   if (!folder) {
     err << "pellorin-cli: no game folder \"" << front::AdoptedPetzFolder << "\" found "
-        << front::GameFolderSearched() << '\n';
+        << front::game_folder::GameFolderSearched() << '\n';
     return ExitSomeFailed;
   }
   out << *folder << '\n';
@@ -302,7 +303,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string path = given;
     try {
       // A Windows path leads where the window's dialog would take it.
-      path = front::LocalGamePath(given, front::AdoptedPetzFolder);
+      path = front::game_folder::LocalGamePath(given, front::AdoptedPetzFolder);
       const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
         Show(path, header, out);

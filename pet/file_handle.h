@@ -47,10 +47,10 @@ class FileHandle {
   // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
   // Gives the file what it takes over from the pet file at source (see
-  // pet/system/file_metadata.h), kept as the load saw it; loaded is the pet
+  // pet/system/file_metadata.h), with rights as the load saw them; loaded is the pet
   // file as the load kept it open, or NoFile.
-  void CopyPermissions(const std::string& source, system::NativeFile loaded,
-                       const system::Permissions& kept);
+  void CopyMetadata(const std::string& source, system::NativeFile loaded,
+                    const system::Permissions& rights);
   void SyncToDisk();
   // The status of the temporary once size bytes are written: the one its
   // creation found, with that size (its permissions are the pet's by then).

@@ -89,14 +89,14 @@ void LoadPet(const std::string& path, LoadFor use) {
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
   const bool guarded = keep && PetFile.Guarded();
   const std::string target = PetFile.Target();
-  const system::NativeFile kept = keep ? PetFile.Release() : system::NoFile;
+  const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();
   // A file cut short while it was read.
   if (PetImage.Size < MinimumPetSize) {
-    system::Close(kept);
+    system::Close(heldOpen);
     RefuseTooShort(path, PetImage.Size);
   }
-  RememberLoadedFile(path, target, status, kept, guarded);
+  RememberLoadedFile(path, target, status, heldOpen, guarded);
 }
 
 }  // namespace pet

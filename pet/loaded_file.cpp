@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pet/fault_seam.h"
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/rescued_bytes.h"
+#include "pet/system/fault_seam.h"
 
 namespace pet {
 
@@ -133,9 +133,11 @@ Match ContentAt(const std::string& path, const std::string& target, const system
 }  // namespace
 
 void RememberLoadedFile(const std::string& path, const std::string& target,
-                        const system::FileStatus& status, system::NativeFile kept, bool guarded) {
-  if (LastLoad.File != kept) system::Close(LastLoad.File);
-  LastLoad = {true, ComparablePath(path), target, status, kept, guarded && kept != system::NoFile};
+                        const system::FileStatus& status, system::NativeFile heldOpen,
+                        bool guarded) {
+  if (LastLoad.File != heldOpen) system::Close(LastLoad.File);
+  LastLoad = {
+      true, ComparablePath(path), target, status, heldOpen, guarded && heldOpen != system::NoFile};
   Loaded.Size = PetImage.Size;
   for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
     Loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
@@ -170,7 +172,7 @@ SaveTarget TargetOfSave(const std::string& path) {
     save.Loaded = true;
     save.Guarded = LastLoad.Guarded;
     save.LoadedFile = LastLoad.File;
-    save.Kept = LastLoad.Status.Kept;
+    save.Rights = LastLoad.Status.Rights;
     save.Identity = LastLoad.Status.Identity;
     save.Links = LastLoad.Status.Links;
     save.Target = LastLoad.Target;
@@ -186,7 +188,7 @@ SaveTarget TargetOfSave(const std::string& path) {
     return save;
   }
   const system::FileStatus examined = ExamineForWriting(path, save.Target);
-  save.Kept = examined.Kept;
+  save.Rights = examined.Rights;
   save.Identity = examined.Identity;
   save.Links = examined.Links;
   return save;

@@ -12,13 +12,13 @@ namespace pet {
 // game, wrote the file in the meantime. Of the bytes, only those a rescue
 // changes (pet/rescued_bytes.h) are kept as they were: PetImage holds the
 // rest. A save remembers the file it wrote in the same way.
-// kept is the loaded file, left open for the save (see
+// heldOpen is the loaded file, left open for the save (see
 // system::KeepsLoadedFileOpen), or NoFile, and guarded against writers when
 // guarded is set; it is closed when another file is remembered, the last
 // load is forgotten or ReleaseLoadedFile is called.
 void RememberLoadedFile(const std::string& path, const std::string& target,
-                        const system::FileStatus& status, system::NativeFile kept = system::NoFile,
-                        bool guarded = false);
+                        const system::FileStatus& status,
+                        system::NativeFile heldOpen = system::NoFile, bool guarded = false);
 void ForgetLoadedFile();
 
 // Closes the file the last load kept open, so that a program waiting to
@@ -44,7 +44,7 @@ bool IsLoadedFile(const system::FileStatus& status);
 // What a save of path needs to know of the file it replaces.
 struct SaveTarget {
   std::string Target;  // path with its links followed
-  system::Permissions Kept;
+  system::Permissions Rights;
   system::FileIdentity Identity;  // the file at Target when loaded or examined
   std::uint32_t Links = 1;        // its names (hard links)
   bool Loaded = false;            // path is the file last loaded: check it for changes

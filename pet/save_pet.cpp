@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "pet/fault_seam.h"
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
@@ -15,6 +14,7 @@
 #include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/system/error_text.h"
+#include "pet/system/fault_seam.h"
 #include "pet/system/interrupts.h"
 #include "pet/temporary_name.h"
 
@@ -231,7 +231,7 @@ void SavePet(const std::string& path) {
   // work.
   const auto doneAlready = [&](system::FileStatus now) {
     temporary.Discard();
-    now.Kept = save.Kept;
+    now.Rights = save.Rights;
     RememberLoadedFile(path, save.Target, now);
   };
   try {
@@ -239,10 +239,10 @@ void SavePet(const std::string& path) {
     // bits), then all of it on disk before anything replaces the pet ("old
     // or new, never half").
     WritePetImage();
-    PetFile.CopyPermissions(save.Target, save.LoadedFile, save.Kept);
+    PetFile.CopyMetadata(save.Target, save.LoadedFile, save.Rights);
     PetFile.SyncToDisk();
     written = PetFile.WrittenStatus(PetImage.Size);
-    written.Kept = save.Kept;
+    written.Rights = save.Rights;
 
     // The pet is still the file loaded with the bytes loaded, whatever its
     // times say ("the game's save wins"): a pet the load guards is checked

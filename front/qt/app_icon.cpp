@@ -6,8 +6,8 @@ namespace {
 #include "pellorin.xpm"
 }  // namespace
 
-namespace front {
+namespace front::qt {
 
 QIcon AppIcon() { return QIcon(QPixmap(pellorin_xpm)); }
 
-}  // namespace front
+}  // namespace front::qt

@@ -12,7 +12,7 @@
 #include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
 
-namespace front {
+namespace front::qt {
 
 PellorinApplication::PellorinApplication(int& argc, char** argv)
     : QApplication(argc, argv),
@@ -66,4 +66,4 @@ void SetUpApplication(QApplication& app) {
   }
 }
 
-}  // namespace front
+}  // namespace front::qt

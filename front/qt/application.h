@@ -4,7 +4,7 @@
 
 #include "front/qt/error_box.h"
 
-namespace front {
+namespace front::qt {
 
 // The application object: the last guard that keeps a failure from crossing
 // the event loop. A failure that reaches it is shown in the error box and the
@@ -28,4 +28,4 @@ class PellorinApplication : public QApplication {
 // desktop and only one font is loaded; and no settings file for Qt's dialogs.
 void SetUpApplication(QApplication& app);
 
-}  // namespace front
+}  // namespace front::qt

@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-namespace front {
+namespace front::qt {
 
 void MemoReport::Clear() { memo_.clear(); }
 
@@ -12,4 +12,4 @@ void MemoReport::Append(std::string_view line) {
   memo_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
 }
 
-}  // namespace front
+}  // namespace front::qt

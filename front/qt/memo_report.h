@@ -4,7 +4,7 @@
 
 class QPlainTextEdit;
 
-namespace front {
+namespace front::qt {
 
 // The report as the lines of the memo.
 class MemoReport : public pet::ReportSink {
@@ -17,4 +17,4 @@ class MemoReport : public pet::ReportSink {
   QPlainTextEdit& memo_;
 };
 
-}  // namespace front
+}  // namespace front::qt

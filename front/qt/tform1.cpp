@@ -21,7 +21,7 @@
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
 
-namespace front {
+namespace front::qt {
 
 TForm1* Form1 = nullptr;
 
@@ -161,4 +161,4 @@ void TForm1::KeepOnScreen() {
   if (placed != frame.topLeft()) move(placed);
 }
 
-}  // namespace front
+}  // namespace front::qt

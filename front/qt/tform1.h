@@ -12,7 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace front {
+namespace front::qt {
 
 class TOpenDialog;
 
@@ -23,7 +23,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  using ScreenArea = front::ScreenArea;
+  using ScreenArea = qt::ScreenArea;
 
   // screenArea tells where the window must fit to be wholly visible.
   explicit TForm1(QWidget* parent = nullptr, ScreenArea screenArea = AvailableScreenArea);
@@ -57,4 +57,4 @@ class TForm1 : public QWidget {
 // The one main window, owned by the start-up code.
 extern TForm1* Form1;
 
-}  // namespace front
+}  // namespace front::qt

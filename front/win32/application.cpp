@@ -4,7 +4,7 @@
 #include "front/win32/window_class.h"
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 namespace {
 
@@ -17,7 +17,7 @@ Application::Application(HINSTANCE instance) {
   // Minimisable, so that the taskbar entry offers it; no size, so that
   // nothing of it is ever seen.
   handle_ = ::CreateWindowExW(
-      0, ClassName, pet::ToWide(front::ApplicationTitle).c_str(),
+      0, ClassName, text::ToWide(front::ApplicationTitle).c_str(),
       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, ::GetSystemMetrics(SM_CXSCREEN) / 2,
       ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
 }
@@ -52,4 +52,4 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace win32 {
+namespace front::win32 {
 
 // The application's own top-level window: never seen itself (it has no
 // size), it carries the application title and icon on the taskbar entry and
@@ -29,4 +29,4 @@ class Application {
   HWND main_ = nullptr;
 };
 
-}  // namespace win32
+}  // namespace front::win32

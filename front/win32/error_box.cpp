@@ -3,11 +3,11 @@
 #include "front/app_title.h"
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 void ShowErrorBox(HWND owner, std::string_view description) {
-  ::MessageBoxW(owner, pet::ToWide(description).c_str(),
-                pet::ToWide(front::ApplicationTitle).c_str(), MB_ICONERROR | MB_OK);
+  ::MessageBoxW(owner, text::ToWide(description).c_str(),
+                text::ToWide(front::ApplicationTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -4,7 +4,7 @@
 
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 void MemoReport::Clear() { ::SetWindowTextW(memo_, L""); }
 
@@ -12,9 +12,9 @@ void MemoReport::Append(std::string_view line) {
   // An empty memo gets no empty first line.
   const int length = ::GetWindowTextLengthW(memo_);
   std::wstring text = length > 0 ? L"\r\n" : L"";
-  text += pet::ToWide(line);
+  text += text::ToWide(line);
   ::SendMessageW(memo_, EM_SETSEL, length, length);
   ::SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -4,7 +4,7 @@
 
 #include "pet/report_sink.h"
 
-namespace win32 {
+namespace front::win32 {
 
 // The report as the lines of the memo, an edit control.
 class MemoReport : public pet::ReportSink {
@@ -17,4 +17,4 @@ class MemoReport : public pet::ReportSink {
   HWND memo_;
 };
 
-}  // namespace win32
+}  // namespace front::win32

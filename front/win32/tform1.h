@@ -8,7 +8,7 @@
 #include "front/win32/open_dialog.h"
 #include "front/window_layout.h"
 
-namespace win32 {
+namespace front::win32 {
 
 // The main window on the Windows API: a fixed-size window with the "Get
 // runaway back" button in its group box, the report memo and two credit
@@ -66,4 +66,4 @@ class TForm1 {
 // The one main window, owned by the start-up code.
 extern TForm1* Form1;
 
-}  // namespace win32
+}  // namespace front::win32

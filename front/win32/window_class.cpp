@@ -2,7 +2,7 @@
 
 #include "front/win32/resource_ids.h"
 
-namespace win32 {
+namespace front::win32 {
 
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
                          HBRUSH background) {
@@ -17,4 +17,4 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
   ::RegisterClassExW(&windowClass);
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-namespace win32 {
+namespace front::win32 {
 
 // Registers a window class of the program's with its icon and the arrow
 // cursor; background 0 leaves the painting to the window itself.
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
                          HBRUSH background);
 
-}  // namespace win32
+}  // namespace front::win32

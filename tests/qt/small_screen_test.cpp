@@ -22,8 +22,8 @@
 
 namespace {
 
-using front::TForm1;
-using front::TOpenDialog;
+using front::qt::TForm1;
+using front::qt::TOpenDialog;
 
 std::string Text(const QRect& rect) {
   return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
