@@ -11,10 +11,12 @@
 #include "build_settings.h"
 #include "cli/pet_patterns.h"
 #include "cli/quoted_path.h"
+#include "cli/standard_streams.h"
 #include "front/click_runner.h"
 #include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
 #include "pet/folder_flush.h"
+#include "pet/interrupt_cleanup.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/rescue_result.h"
@@ -330,6 +332,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       status = ExitSomeFailed;
     }
   }
+  return status;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+  // Ctrl+C, a signal or closing the console during a save removes its temporary.
+  pet::RemoveTemporaryOnInterrupt();
+  const auto outputBuffer = OpenStandardStream(StandardStream::Output);
+  const auto errorBuffer = OpenStandardStream(StandardStream::Error);
+  std::ostream out(outputBuffer.get());
+  std::ostream err(errorBuffer.get());
+  // Each message on its own as soon as it is complete, as std::cerr does.
+  err.setf(std::ios::unitbuf);
+  const int status = RunCli(args, out, err);
+  out.flush();
   return status;
 }
 

@@ -76,6 +76,10 @@ class FileHandle {
   std::string target_;
 };
 
+// The pet file open during a load or a save, process-wide like PetImage and
+// used the same way: one rescue at a time. Internal to the pet file core.
+extern FileHandle PetFile;
+
 // The checks of a pet file that is to be replaced, by the load of a rescue
 // and by a save of a file not loaded: examines path and returns its status,
 // with target set to the file the path finally names. Refuses a file marked

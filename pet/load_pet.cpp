@@ -1,11 +1,11 @@
 #include <cstring>
 #include <string>
 
+#include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/game_checksums.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
-#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "pet/temporary_name.h"

@@ -8,10 +8,10 @@
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
+#include "pet/interrupt_cleanup.h"
 #include "pet/loaded_file.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
-#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/system/error_text.h"
 #include "pet/system/fault_seam.h"
@@ -301,6 +301,8 @@ void CheckSaveCanStart(const std::string& path) {
 }
 
 void ReleaseLoadedPet() { ReleaseLoadedFile(); }
+
+void RemoveTemporaryOnInterrupt() { system::RemoveTemporaryOnInterrupt(); }
 
 void ClearAbandonedTemporary(const std::string& path) {
   // Nothing is to be saved: the rescue ends here.

@@ -2,15 +2,19 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <clocale>
 
 #include "build_settings.h"
-#include "front/app_title.h"
-#include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
+#include "front/window_layout.h"
+
+namespace {
+#include "pellorin.xpm"
+}  // namespace
 
 namespace front::qt {
 
@@ -65,5 +69,7 @@ void SetUpApplication(QApplication& app) {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   }
 }
+
+QIcon AppIcon() { return QIcon(QPixmap(pellorin_xpm)); }
 
 }  // namespace front::qt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include "front/qt/error_box.h"
 
@@ -27,5 +28,9 @@ class PellorinApplication : public QApplication {
 // the window's font as everyone's, so that the controls' pixel positions look the same on every
 // desktop and only one font is loaded; and no settings file for Qt's dialogs.
 void SetUpApplication(QApplication& app);
+
+// The window's and the application's icon: a pet walking back to its house,
+// one 48 x 48 picture in at most 256 colours.
+QIcon AppIcon();
 
 }  // namespace front::qt

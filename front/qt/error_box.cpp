@@ -2,8 +2,8 @@
 
 #include <QMessageBox>
 
-#include "front/app_title.h"
 #include "front/click_runner.h"
+#include "front/window_layout.h"
 
 namespace front::qt {
 

@@ -12,10 +12,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "front/app_title.h"
 #include "front/click_runner.h"
 #include "front/qt/form_font.h"
-#include "front/qt/memo_report.h"
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
 #include "front/rescue_command.h"
@@ -159,6 +157,14 @@ void TForm1::KeepOnScreen() {
   if (area.isEmpty()) return;  // no screen to fit
   const QPoint placed = PlaceOnScreen(frame.topLeft(), frame.size(), area);
   if (placed != frame.topLeft()) move(placed);
+}
+
+void MemoReport::Clear() { memo_.clear(); }
+
+void MemoReport::Append(std::string_view line) {
+  // appendPlainText adds a paragraph, so an empty memo gets no empty first line.
+  // The report's lines are UTF-8 whatever the locale's character set.
+  memo_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
 }
 
 }  // namespace front::qt

@@ -6,6 +6,7 @@
 
 #include "front/qt/error_box.h"
 #include "front/qt/on_screen.h"
+#include "pet/report_sink.h"
 
 class QGroupBox;
 class QLabel;
@@ -15,6 +16,17 @@ class QPushButton;
 namespace front::qt {
 
 class TOpenDialog;
+
+// The report as the lines of the memo.
+class MemoReport : public pet::ReportSink {
+ public:
+  explicit MemoReport(QPlainTextEdit& memo) : memo_(memo) {}
+  void Clear() override;
+  void Append(std::string_view line) override;
+
+ private:
+  QPlainTextEdit& memo_;
+};
 
 // The main window: a fixed-size form with the "Get runaway back" button, the
 // report memo and two credit lines. Its controls are laid out at fixed pixel

@@ -1,7 +1,7 @@
 #include "front/win32/application.h"
 
-#include "front/app_title.h"
-#include "front/win32/window_class.h"
+#include "front/win32/resource_ids.h"
+#include "front/window_layout.h"
 #include "text/wide_text.h"
 
 namespace front::win32 {
@@ -50,6 +50,19 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
       break;
   }
   return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                         HBRUSH background) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELLORIN));
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name;
+  ::RegisterClassExW(&windowClass);
 }
 
 }  // namespace front::win32

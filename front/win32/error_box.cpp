@@ -1,6 +1,6 @@
 #include "front/win32/error_box.h"
 
-#include "front/app_title.h"
+#include "front/window_layout.h"
 #include "text/wide_text.h"
 
 namespace front::win32 {

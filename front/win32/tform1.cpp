@@ -5,14 +5,12 @@
 #include <exception>
 #include <vector>
 
-#include "front/app_title.h"
 #include "front/click_runner.h"
 #include "front/rescue_command.h"
+#include "front/win32/application.h"
 #include "front/win32/error_box.h"
 #include "front/win32/form_font.h"
-#include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
-#include "front/win32/window_class.h"
 #include "front/win32/work_area.h"
 #include "front/window_layout.h"
 #include "text/wide_text.h"
@@ -269,6 +267,17 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return ::DefWindowProcW(Handle, message, wParam, lParam);
+}
+
+void MemoReport::Clear() { ::SetWindowTextW(memo_, L""); }
+
+void MemoReport::Append(std::string_view line) {
+  // An empty memo gets no empty first line.
+  const int length = ::GetWindowTextLengthW(memo_);
+  std::wstring text = length > 0 ? L"\r\n" : L"";
+  text += text::ToWide(line);
+  ::SendMessageW(memo_, EM_SETSEL, length, length);
+  ::SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 }  // namespace front::win32

@@ -14,7 +14,7 @@
 
 #include "front/click_runner.h"
 #include "front/qt/error_box.h"
-#include "front/qt/memo_report.h"
+#include "front/qt/tform1.h"
 
 namespace {
 

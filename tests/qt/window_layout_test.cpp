@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "front/qt/app_icon.h"
+#include "front/qt/application.h"
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "front/app_title.h"
 #include "front/rescue_command.h"
 #include "front/welcome_lines.h"
 #include "front/win32/application.h"
@@ -21,6 +20,7 @@
 #include "front/win32/message_loop.h"
 #include "front/win32/tform1.h"
 #include "front/win32/work_area.h"
+#include "front/window_layout.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/test_files.h"
