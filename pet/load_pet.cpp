@@ -46,9 +46,10 @@ void RefuseLeftover(const std::string& path) {
 
 }  // namespace
 
-void LoadPet(const std::string& path, LoadFor use) {
+LoadedPet& LoadPet(const std::string& path, LoadFor use) {
   AbandonOnFailure closeOnAnyExit;
-  ForgetLoadedFile();
+  LoadedPet& loaded = LastLoadedPet();
+  ForgetLoadedFile(loaded);
   RefuseLeftover(path);
   // The status is taken at the open, before the first read, so that a write
   // by the game while the file is read shows as a change when it is saved;
@@ -96,7 +97,8 @@ void LoadPet(const std::string& path, LoadFor use) {
     system::Close(heldOpen);
     RefuseTooShort(path, PetImage.Size);
   }
-  RememberLoadedFile(path, target, status, heldOpen, guarded);
+  RememberLoadedFile(loaded, path, target, status, heldOpen, guarded);
+  return loaded;
 }
 
 }  // namespace pet
