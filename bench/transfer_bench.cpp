@@ -61,8 +61,8 @@ void FloorReadOnly(benchmark::State& state) {
 void LoadAndSavePet(benchmark::State& state) {
   ScratchPet pet(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    pet::LoadPet(pet.Path());
-    pet::SavePet(pet.Path());
+    pet::LoadedPet& loaded = pet::LoadPet(pet.Path());
+    pet::SavePet(pet.Path(), loaded);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }

@@ -11,10 +11,12 @@
 #include "build_settings.h"
 #include "cli/pet_patterns.h"
 #include "cli/quoted_path.h"
+#include "cli/standard_streams.h"
 #include "front/click_runner.h"
 #include "front/game_folder/game_folder.h"
 #include "front/rescue_command.h"
 #include "pet/folder_flush.h"
+#include "pet/interrupt_cleanup.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/rescue_result.h"
@@ -235,10 +237,11 @@ int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& o
     return Printed(out, err);
   }
   if (args.size() > 1) return UsageError(err, "folder takes no arguments");
-  const std::optional<std::string> folder = front::GameFolder(front::AdoptedPetzFolder);
+  const std::optional<std::string> folder =
+      front::game_folder::GameFolder(front::AdoptedPetzFolder);
   if (!folder) {
     err << "pellorin-cli: no game folder \"" << front::AdoptedPetzFolder << "\" found "
-        << front::GameFolderSearched() << '\n';
+        << front::game_folder::GameFolderSearched() << '\n';
     return ExitSomeFailed;
   }
   out << *folder << '\n';
@@ -302,7 +305,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string path = given;
     try {
       // A Windows path leads where the window's dialog would take it.
-      path = front::LocalGamePath(given, front::AdoptedPetzFolder);
+      path = front::game_folder::LocalGamePath(given, front::AdoptedPetzFolder);
       const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
         Show(path, header, out);
@@ -329,6 +332,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       status = ExitSomeFailed;
     }
   }
+  return status;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+  // Ctrl+C, a signal or closing the console during a save removes its temporary.
+  pet::RemoveTemporaryOnInterrupt();
+  const auto outputBuffer = OpenStandardStream(StandardStream::Output);
+  const auto errorBuffer = OpenStandardStream(StandardStream::Error);
+  std::ostream out(outputBuffer.get());
+  std::ostream err(errorBuffer.get());
+  // Each message on its own as soon as it is complete, as std::cerr does.
+  err.setf(std::ios::unitbuf);
+  const int status = RunCli(args, out, err);
+  out.flush();
   return status;
 }
 

@@ -11,6 +11,6 @@
 
 int wmain(int argc, wchar_t* argv[]) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(pet::ToUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(text::ToUtf8(argv[i]));
   return cli::RunProgram(args);
 }

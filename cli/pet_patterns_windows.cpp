@@ -37,7 +37,7 @@ bool Matches(std::wstring_view pattern, std::wstring_view name) {
 }  // namespace
 
 std::vector<std::string> PetFilesNamedBy(const std::string& argument) {
-  const std::wstring pattern = pet::ToWide(argument);
+  const std::wstring pattern = text::ToWide(argument);
   const std::size_t nameStart = pattern.find_last_of(L"\\/:") + 1;
   const std::wstring_view namePattern = std::wstring_view(pattern).substr(nameStart);
   if (namePattern.find_first_of(L"*?") == std::wstring_view::npos) return {argument};
@@ -52,7 +52,7 @@ std::vector<std::string> PetFilesNamedBy(const std::string& argument) {
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   do {
     if ((found.dwFileAttributes & LeftOut) == 0 && Matches(namePattern, found.cFileName)) {
-      files.push_back(pet::ToUtf8(folder + found.cFileName));
+      files.push_back(text::ToUtf8(folder + found.cFileName));
     }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);

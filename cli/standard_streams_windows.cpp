@@ -70,7 +70,7 @@ class HandleBuffer : public HeldOutput {
     if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
     if (console_) {
       const std::size_t whole = WholeCharacters(pending_);
-      const std::wstring wide = pet::ToWide(std::string_view(pending_).substr(0, whole));
+      const std::wstring wide = text::ToWide(std::string_view(pending_).substr(0, whole));
       pending_.erase(0, whole);
       for (std::size_t done = 0; done < wide.size();) {
         DWORD written = 0;

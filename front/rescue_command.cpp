@@ -15,7 +15,8 @@ void GetPetBack(RescueServices& services) {
   if (!services.Chooser.Execute()) return;
   // Loaded for rewriting in a dry run too, so that it refuses what the rescue
   // would, in the same words; on Linux neither load opens the pet for writing.
-  pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting);
+  // The save takes what it needs of the load from loaded.
+  pet::LoadedPet& loaded = pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
   const pet::RescueResult rescue = pet::RedistributeNeglect();
@@ -23,9 +24,9 @@ void GetPetBack(RescueServices& services) {
     // Nothing to write, but a copy a killed save left is still cleared; a
     // dry run only lets go of the pet.
     if (services.WriteBack) {
-      pet::ClearAbandonedTemporary(services.Chooser.FileName());
+      pet::ClearAbandonedTemporary(services.Chooser.FileName(), loaded);
     } else {
-      pet::ReleaseLoadedPet();
+      pet::ReleaseLoadedPet(loaded);
     }
     pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, false);
     return;
@@ -34,9 +35,9 @@ void GetPetBack(RescueServices& services) {
   pet::ShowStats(services.Report);
   if (services.FlushMessages) services.FlushMessages();
   if (services.WriteBack) {
-    pet::SavePet(services.Chooser.FileName());
+    pet::SavePet(services.Chooser.FileName(), loaded);
   } else {
-    pet::CheckSaveCanStart(services.Chooser.FileName());
+    pet::CheckSaveCanStart(services.Chooser.FileName(), loaded);
   }
   // Neglect that could not move is told after what could move was written.
   pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, services.WriteBack);

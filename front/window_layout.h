@@ -2,6 +2,15 @@
 
 #include <string>
 
+namespace front {
+
+// The application's name toward the desktop and the caption of every error
+// box. The main window keeps its own caption, WindowCaption.
+inline constexpr char ApplicationTitle[] = "Brelwick's Tirnvale";
+inline constexpr char WindowCaption[] = "Pellorin";
+
+}  // namespace front
+
 // The main window's design, free of any toolkit: the Qt window and the
 // Windows API window both build themselves from it. Pixels at 96 dots per
 // inch, each control's place relative to its parent (the button sits in the

@@ -1,11 +1,11 @@
 #include "pet/file_handle.h"
 
-#include "pet/fault_seam.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
 #include "pet/system/error_text.h"
+#include "pet/system/fault_seam.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
 
@@ -105,7 +105,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   // owner and group what they had.
   const std::error_code keeps = RightsCanBeKept(FolderOf(target), target, status);
   if (keeps == std::errc::operation_not_supported) {
-    const std::string owner = system::UserName(status.Kept.Owner);
+    const std::string owner = system::UserName(status.Rights.Owner);
     throw Refusal(std::errc::operation_not_supported, path,
                   "the pet file belongs to " + owner +
                       ", and a rescue by you would take it from them or its group: the new file "
@@ -269,17 +269,17 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyPermissions(const std::string& source, system::NativeFile loaded,
-                                 const system::Permissions& kept) {
+void FileHandle::CopyMetadata(const std::string& source, system::NativeFile loaded,
+                              const system::Permissions& rights) {
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
   // The new file is the saver's own, as created.
-  Check(system::ReadMetadata(source, loaded, kept, opened_.Kept.Owner, pet),
+  Check(system::ReadMetadata(source, loaded, rights, opened_.Rights.Owner, pet),
         "read the pet file's permissions");
   // What the new file has, known since its creation.
   system::CopyOutcome outcome;
   outcome.Known = true;
-  outcome.Now = opened_.Kept;
+  outcome.Now = opened_.Rights;
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");

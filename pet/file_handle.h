@@ -47,10 +47,10 @@ class FileHandle {
   // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
   // Gives the file what it takes over from the pet file at source (see
-  // pet/system/file_metadata.h), kept as the load saw it; loaded is the pet
+  // pet/system/file_metadata.h), with rights as the load saw them; loaded is the pet
   // file as the load kept it open, or NoFile.
-  void CopyPermissions(const std::string& source, system::NativeFile loaded,
-                       const system::Permissions& kept);
+  void CopyMetadata(const std::string& source, system::NativeFile loaded,
+                    const system::Permissions& rights);
   void SyncToDisk();
   // The status of the temporary once size bytes are written: the one its
   // creation found, with that size (its permissions are the pet's by then).
@@ -75,6 +75,10 @@ class FileHandle {
   std::string displayPath_;
   std::string target_;
 };
+
+// The pet file open during a load or a save, process-wide like PetImage and
+// used the same way: one rescue at a time. Internal to the pet file core.
+extern FileHandle PetFile;
 
 // The checks of a pet file that is to be replaced, by the load of a rescue
 // and by a save of a file not loaded: examines path and returns its status,

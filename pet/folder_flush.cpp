@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "pet/fault_seam.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
+#include "pet/system/fault_seam.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
 
@@ -81,7 +81,7 @@ void FlushFolderOfReplaced(const std::string& path, const std::string& target) {
 
 std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file) {
   if (!Current.Open) return system::CheckFolderAllowsReplacing(folder, file);
-  const auto key = std::make_pair(folder, file.Kept.Owner);
+  const auto key = std::make_pair(folder, file.Rights.Owner);
   if (const auto known = Current.Replacing.find(key); known != Current.Replacing.end()) {
     return known->second;
   }
@@ -93,7 +93,7 @@ std::error_code FolderAllowsReplacing(const std::string& folder, const system::F
 std::error_code RightsCanBeKept(const std::string& folder, const std::string& target,
                                 const system::FileStatus& file) {
   if (!Current.Open) return system::CheckRightsCanBeKept(target, file);
-  const auto key = std::make_tuple(folder, file.Kept.Owner, file.Kept.Group, file.Kept.Mode);
+  const auto key = std::make_tuple(folder, file.Rights.Owner, file.Rights.Group, file.Rights.Mode);
   if (const auto known = Current.RightsKept.find(key); known != Current.RightsKept.end()) {
     return known->second;
   }

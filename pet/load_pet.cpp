@@ -1,11 +1,11 @@
 #include <cstring>
 #include <string>
 
+#include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/game_checksums.h"
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
-#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "pet/temporary_name.h"
@@ -46,9 +46,10 @@ void RefuseLeftover(const std::string& path) {
 
 }  // namespace
 
-void LoadPet(const std::string& path, LoadFor use) {
+LoadedPet& LoadPet(const std::string& path, LoadFor use) {
   AbandonOnFailure closeOnAnyExit;
-  ForgetLoadedFile();
+  LoadedPet& loaded = LastLoadedPet();
+  ForgetLoadedFile(loaded);
   RefuseLeftover(path);
   // The status is taken at the open, before the first read, so that a write
   // by the game while the file is read shows as a change when it is saved;
@@ -89,14 +90,15 @@ void LoadPet(const std::string& path, LoadFor use) {
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
   const bool guarded = keep && PetFile.Guarded();
   const std::string target = PetFile.Target();
-  const system::NativeFile kept = keep ? PetFile.Release() : system::NoFile;
+  const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();
   // A file cut short while it was read.
   if (PetImage.Size < MinimumPetSize) {
-    system::Close(kept);
+    system::Close(heldOpen);
     RefuseTooShort(path, PetImage.Size);
   }
-  RememberLoadedFile(path, target, status, kept, guarded);
+  RememberLoadedFile(loaded, path, target, status, heldOpen, guarded);
+  return loaded;
 }
 
 }  // namespace pet

@@ -3,37 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pet/fault_seam.h"
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/rescued_bytes.h"
+#include "pet/system/fault_seam.h"
 
 namespace pet {
 
 namespace {
 
-struct LoadedFile {
-  bool Known = false;
-  std::string Key;
-  std::string Target;  // empty when the load did not resolve a link
-  system::FileStatus Status;
-  system::NativeFile File = system::NoFile;  // the file loaded, when kept open
-  bool Guarded = false;                      // and guarded against writers
-};
-
-LoadedFile LastLoad;
-
-// What the last load read (or the last save wrote): PetImage as it was then.
-// A rescue changes PetImage only at RescuedBytes, so PetImage itself still
-// holds every other byte, and only those few are kept here as they were.
-struct LoadedBytes {
-  std::int32_t Size = 0;
-  std::array<std::uint8_t, RescuedBytes.size()> Rescued{};
-};
-LoadedBytes Loaded;
+LoadedPet LastLoad;
 
 constexpr char CheckAction[] = "check whether the pet file changed since it was opened";
 
@@ -45,7 +27,8 @@ struct Match {
 
 // What count bytes read from the file at position match: the two differ only
 // at RescuedBytes, so one comparison with PetImage covers both elsewhere.
-Match MatchPiece(const std::uint8_t* piece, std::int32_t position, std::int32_t count) {
+Match MatchPiece(const LoadedPet& loaded, const std::uint8_t* piece, std::int32_t position,
+                 std::int32_t count) {
   const auto sameAsImage = [&](std::int32_t from, std::int32_t to) {
     return std::memcmp(piece + (from - position), PetImage.Data + from,
                        static_cast<std::size_t>(to - from)) == 0;
@@ -59,7 +42,7 @@ Match MatchPiece(const std::uint8_t* piece, std::int32_t position, std::int32_t 
     if (at >= end) break;
     if (!sameAsImage(from, at)) return {false, false};
     const std::uint8_t byte = piece[at - position];
-    match.AsLoaded = match.AsLoaded && byte == Loaded.Rescued[i];
+    match.AsLoaded = match.AsLoaded && byte == loaded.Rescued[i];
     match.AsImage = match.AsImage && byte == PetImage.Data[at];
     from = at + 1;
   }
@@ -76,8 +59,8 @@ std::uint8_t Piece[PieceSize];
 // open, wherever its position is.
 enum class From { Position, Start };
 
-Match CompareContent(system::NativeFile file, From from, const std::string& path,
-                     std::int64_t size) {
+Match CompareContent(const LoadedPet& loaded, system::NativeFile file, From from,
+                     const std::string& path, std::int64_t size) {
   Match match;
   std::int32_t position = 0;
   while (position < size && (match.AsLoaded || match.AsImage)) {
@@ -91,25 +74,26 @@ Match CompareContent(system::NativeFile file, From from, const std::string& path
     }
     // Cut short since it was examined: no longer the bytes of either.
     if (done == 0) return {false, false};
-    const Match piece = MatchPiece(Piece, position, done);
+    const Match piece = MatchPiece(loaded, Piece, position, done);
     match.AsLoaded = match.AsLoaded && piece.AsLoaded;
     match.AsImage = match.AsImage && piece.AsImage;
     position += done;
   }
   // PetImage tells the bytes loaded only at the size loaded.
-  match.AsLoaded = match.AsLoaded && size == Loaded.Size && PetImage.Size == Loaded.Size;
+  match.AsLoaded = match.AsLoaded && size == loaded.Size && PetImage.Size == loaded.Size;
   match.AsImage = match.AsImage && size == PetImage.Size;
   return match;
 }
 
 // Whether the file at target, whose status is now, holds the bytes loaded
 // and those of PetImage. The size tells most changes without a read.
-Match ContentAt(const std::string& path, const std::string& target, const system::FileStatus& now) {
-  if (now.Size != Loaded.Size && now.Size != PetImage.Size) return {false, false};
+Match ContentAt(const LoadedPet& loaded, const std::string& path, const std::string& target,
+                const system::FileStatus& now) {
+  if (now.Size != loaded.Size && now.Size != PetImage.Size) return {false, false};
   // Still the very file loaded: what the load kept open reads what is there
   // now, with no second open.
-  if (LastLoad.File != system::NoFile && now.Identity == LastLoad.Status.Identity) {
-    return CompareContent(LastLoad.File, From::Start, path, now.Size);
+  if (loaded.File != system::NoFile && now.Identity == loaded.Status.Identity) {
+    return CompareContent(loaded, loaded.File, From::Start, path, now.Size);
   }
   system::NativeFile file = system::NoFile;
   system::FileStatus opened;
@@ -120,7 +104,7 @@ Match ContentAt(const std::string& path, const std::string& target, const system
   Match match{false, false};
   try {
     if (opened.Identity == now.Identity && opened.Size == now.Size) {
-      match = CompareContent(file, From::Position, path, now.Size);
+      match = CompareContent(loaded, file, From::Position, path, now.Size);
     }
   } catch (...) {
     system::Close(file);
@@ -132,52 +116,63 @@ Match ContentAt(const std::string& path, const std::string& target, const system
 
 }  // namespace
 
-void RememberLoadedFile(const std::string& path, const std::string& target,
-                        const system::FileStatus& status, system::NativeFile kept, bool guarded) {
-  if (LastLoad.File != kept) system::Close(LastLoad.File);
-  LastLoad = {true, ComparablePath(path), target, status, kept, guarded && kept != system::NoFile};
-  Loaded.Size = PetImage.Size;
+LoadedPet& LastLoadedPet() { return LastLoad; }
+
+void RememberLoadedFile(LoadedPet& loaded, const std::string& path, const std::string& target,
+                        const system::FileStatus& status, system::NativeFile heldOpen,
+                        bool guarded) {
+  if (loaded.File != heldOpen) system::Close(loaded.File);
+  loaded.Known = true;
+  loaded.Key = ComparablePath(path);
+  loaded.Target = target;
+  loaded.Status = status;
+  loaded.File = heldOpen;
+  loaded.Guarded = guarded && heldOpen != system::NoFile;
+  // PetImage as it is now: a rescue changes it only at RescuedBytes, so
+  // PetImage itself still holds every other byte, and only those few are
+  // kept as they were.
+  loaded.Size = PetImage.Size;
   for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
-    Loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
+    loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
   }
 }
 
-void ForgetLoadedFile() {
-  LastLoad.Known = false;
-  ReleaseLoadedFile();
+void ForgetLoadedFile(LoadedPet& loaded) {
+  loaded.Known = false;
+  ReleaseLoadedFile(loaded);
 }
 
-void ReleaseLoadedFile() {
-  system::Close(LastLoad.File);
-  LastLoad.File = system::NoFile;
-  LastLoad.Guarded = false;
+void ReleaseLoadedFile(LoadedPet& loaded) {
+  system::Close(loaded.File);
+  loaded.File = system::NoFile;
+  loaded.Guarded = false;
 }
 
-bool OpenedForWritingSinceLoad() { return LastLoad.Guarded && !system::GuardHolds(LastLoad.File); }
+bool OpenedForWritingSinceLoad(const LoadedPet& loaded) {
+  return loaded.Guarded && !system::GuardHolds(loaded.File);
+}
 
-bool LoadIsGuarded() { return LastLoad.Guarded; }
-
-bool IsLoadedFile(const system::FileStatus& status) {
+bool IsLoadedFile(const LoadedPet& loaded, const system::FileStatus& status) {
   // The guard was put on before the load's first read: the file may have
   // grown before, never since.
-  return status.Identity == LastLoad.Status.Identity && status.Size == Loaded.Size &&
-         !status.MarkedReadOnly && !OpenedForWritingSinceLoad();
+  return status.Identity == loaded.Status.Identity && status.Size == loaded.Size &&
+         !status.MarkedReadOnly && !OpenedForWritingSinceLoad(loaded);
 }
 
-SaveTarget TargetOfSave(const std::string& path) {
+SaveTarget TargetOfSave(const LoadedPet& loaded, const std::string& path) {
   SaveTarget save;
-  if (LastLoad.Known && LastLoad.Key == ComparablePath(path)) {
+  if (loaded.Known && loaded.Key == ComparablePath(path)) {
     save.Loaded = true;
-    save.Guarded = LastLoad.Guarded;
-    save.LoadedFile = LastLoad.File;
-    save.Kept = LastLoad.Status.Kept;
-    save.Identity = LastLoad.Status.Identity;
-    save.Links = LastLoad.Status.Links;
-    save.Target = LastLoad.Target;
+    save.Guarded = loaded.Guarded;
+    save.LoadedFile = loaded.File;
+    save.Rights = loaded.Status.Rights;
+    save.Identity = loaded.Status.Identity;
+    save.Links = loaded.Status.Links;
+    save.Target = loaded.Target;
     // A read-only load learnt only that the path is a link.
     if (save.Target.empty()) {
       save.Target = path;
-      if (LastLoad.Status.IsLink) {
+      if (loaded.Status.IsLink) {
         if (const std::error_code error = system::ResolveLink(path, save.Target)) {
           throw IoFailure(error, path, "follow the link to the pet file");
         }
@@ -186,25 +181,25 @@ SaveTarget TargetOfSave(const std::string& path) {
     return save;
   }
   const system::FileStatus examined = ExamineForWriting(path, save.Target);
-  save.Kept = examined.Kept;
+  save.Rights = examined.Rights;
   save.Identity = examined.Identity;
   save.Links = examined.Links;
   return save;
 }
 
-PetOnDisk CheckUnchangedSinceLoad(const std::string& path, const std::string& target,
-                                  system::FileStatus& now) {
+PetOnDisk CheckUnchangedSinceLoad(const LoadedPet& loaded, const std::string& path,
+                                  const std::string& target, system::FileStatus& now) {
   const std::error_code error =
       RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(target, now); });
   // Whatever the bytes: the game, writing, may not be done yet.
-  if (OpenedForWritingSinceLoad()) throw OpenedForWritingMeanwhile(path);
+  if (OpenedForWritingSinceLoad(loaded)) throw OpenedForWritingMeanwhile(path);
   if (!error) {
     if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
-    if (LastLoad.Guarded && IsLoadedFile(now)) return PetOnDisk::AsLoaded;
-    const Match match = ContentAt(path, target, now);
+    if (loaded.Guarded && IsLoadedFile(loaded, now)) return PetOnDisk::AsLoaded;
+    const Match match = ContentAt(loaded, path, target, now);
     // The same file (a game that saves in place keeps it) with the same
     // bytes, whatever its times say.
-    if (match.AsLoaded && now.Identity == LastLoad.Status.Identity) return PetOnDisk::AsLoaded;
+    if (match.AsLoaded && now.Identity == loaded.Status.Identity) return PetOnDisk::AsLoaded;
     if (match.AsImage) return PetOnDisk::AlreadySaved;
   } else if (error != std::errc::no_such_file_or_directory) {
     throw IoFailure(error, path, CheckAction);

@@ -1,6 +1,6 @@
 #include "pet/pet_image.h"
 
-#include "pet/pet_file.h"
+#include "pet/file_handle.h"
 
 namespace pet {
 

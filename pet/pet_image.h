@@ -8,6 +8,14 @@ namespace pet {
 inline constexpr std::int32_t ImageCapacity = 2'000'000;
 inline constexpr std::int32_t BlockSize = 2000;
 
+// What a save needs from the load of its pet: which file was read, its
+// status and rights, the bytes it held where a rescue changes them, and
+// the file kept open for the save. LoadPet fills and returns it; a rescue
+// hands it to SavePet (or CheckSaveCanStart, ReleaseLoadedPet or
+// ClearAbandonedTemporary) to end. Process-wide like PetImage: one rescue
+// at a time.
+struct LoadedPet;
+
 // What a pet file is loaded for: only to be read, or to be rewritten by a
 // rescue, which the load checks the file allows before anything is read.
 enum class LoadFor { Reading, Rewriting };
@@ -40,7 +48,7 @@ extern std::uint8_t Block[BlockSize];
 // stays open, guarded against other writers where the system can, until
 // the save, CheckSaveCanStart or ClearAbandonedTemporary ends the rescue.
 // Throws PetFileError.
-void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
+LoadedPet& LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 
 // Writes PetImage.Data[0, Size) over the existing file at path. The bytes go
 // to the pet's temporary beside it, which replaces the pet file only once all
@@ -55,7 +63,9 @@ void LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
 // may not survive a crash), an old pet that could not be removed, a
 // program that opened the old pet for writing just as it was replaced, and
 // other names (hard links) of the pet file that keep the old pet. Lets go
-// of the loaded pet file however it ends. Throws PetFileError.
+// of the loaded pet file however it ends. Throws PetFileError. loaded is
+// what LoadPet returned; without it, the last load's.
+void SavePet(const std::string& path, LoadedPet& loaded);
 void SavePet(const std::string& path);
 
 // What a save of the pet at path, loaded for rewriting, would refuse before
@@ -65,11 +75,13 @@ void SavePet(const std::string& path);
 // user's file this user may not remove), in the save's words. Changes,
 // removes and locks nothing, a leftover of a killed save included, and
 // lets go of the pet file. Throws PetFileError as SavePet would.
+void CheckSaveCanStart(const std::string& path, LoadedPet& loaded);
 void CheckSaveCanStart(const std::string& path);
 
 // Ends a rescue that writes nothing and clears nothing (a dry run of a pet
 // with nothing to move): lets go of the pet file the load kept open, so
 // that a program waiting to write it goes on.
+void ReleaseLoadedPet(LoadedPet& loaded);
 void ReleaseLoadedPet();
 
 // Removes the temporary a killed save of the pet at path left, if any and
@@ -77,6 +89,7 @@ void ReleaseLoadedPet();
 // there is left alone. For a rescue that has nothing to write, which it
 // ends: the loaded pet file is let go. Throws PetFileError naming a
 // leftover that cannot be removed.
+void ClearAbandonedTemporary(const std::string& path, LoadedPet& loaded);
 void ClearAbandonedTemporary(const std::string& path);
 
 }  // namespace pet

@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "pet/fault_seam.h"
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
+#include "pet/interrupt_cleanup.h"
 #include "pet/loaded_file.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
-#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/system/error_text.h"
+#include "pet/system/fault_seam.h"
 #include "pet/system/interrupts.h"
 #include "pet/temporary_name.h"
 
@@ -24,11 +24,15 @@ namespace {
 
 // However a save ends, it lets go of the pet file the load kept open, so
 // that a program waiting to write it goes on.
-struct ReleaseLoadedFileAtEnd {
-  ReleaseLoadedFileAtEnd() = default;
+class ReleaseLoadedFileAtEnd {
+ public:
+  explicit ReleaseLoadedFileAtEnd(LoadedPet& loaded) : loaded_(loaded) {}
   ReleaseLoadedFileAtEnd(const ReleaseLoadedFileAtEnd&) = delete;
   ReleaseLoadedFileAtEnd& operator=(const ReleaseLoadedFileAtEnd&) = delete;
-  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(); }
+  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(loaded_); }
+
+ private:
+  LoadedPet& loaded_;
 };
 
 // What putting the new pet in place found at the pet file's name.
@@ -42,8 +46,8 @@ enum class Replaced {
 // the name noted for the clean-up.
 class TemporaryFile {
  public:
-  TemporaryFile(const std::string& target, const std::string& path)
-      : name_(TemporaryNameFor(target)), path_(path) {
+  TemporaryFile(const std::string& target, const std::string& path, LoadedPet& loaded)
+      : name_(TemporaryNameFor(target)), path_(path), loaded_(loaded) {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
     PetFile.CreateTemporary(name_, path);
@@ -103,7 +107,7 @@ class TemporaryFile {
     system::FileStatus handedBack;
     error =
         RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
-    if (error || (save.Loaded && !IsLoadedFile(handedBack))) {
+    if (error || (save.Loaded && !IsLoadedFile(loaded_, handedBack))) {
       ExchangeBack(save.Target);
       if (error) throw IoFailure(error, path_, "check which file the rescued pet replaced");
       return Replaced::AnotherFile;
@@ -113,13 +117,13 @@ class TemporaryFile {
     error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(name_); });
     // An open for writing that reached the old pet just as it was replaced
     // now writes to a file without a name.
-    if (save.Loaded && OpenedForWritingSinceLoad()) {
+    if (save.Loaded && OpenedForWritingSinceLoad(loaded_)) {
       report = OpenedForWritingAsReplaced(path_);
     } else if (error) {
       report = IoFailure(error, path_, "remove " + name_ + ", the pet file as it was before",
                          "the rescued pet is in place; remove " + name_ + " by hand");
     }
-    ReleaseLoadedFile();
+    ReleaseLoadedFile(loaded_);
     return Replaced::TheFileLoaded;
   }
 
@@ -128,11 +132,11 @@ class TemporaryFile {
   // load still guards is checked just before; a save by the game between
   // the check and the rename is not seen.
   Replaced RenameOver(const SaveTarget& save) {
-    if (save.Loaded && LoadIsGuarded()) {
+    if (save.Loaded && loaded_.Guarded) {
       system::FileStatus now;
       const std::error_code error =
           RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(save.Target, now); });
-      if (error || !IsLoadedFile(now)) return Replaced::AnotherFile;
+      if (error || !IsLoadedFile(loaded_, now)) return Replaced::AnotherFile;
     }
     const std::error_code error = RunSaveStep(SaveStep::Rename, [&] {
       return system::ReplaceWithTemporary(PetFile.Native(), name_, save.Target);
@@ -192,6 +196,7 @@ class TemporaryFile {
 
   std::string name_;
   const std::string& path_;
+  LoadedPet& loaded_;
   bool created_ = false;
 };
 
@@ -216,33 +221,35 @@ PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t link
 
 }  // namespace
 
-void SavePet(const std::string& path) {
+void SavePet(const std::string& path) { SavePet(path, LastLoadedPet()); }
+
+void SavePet(const std::string& path, LoadedPet& loaded) {
   // The file the path names, its links followed ("a symbolic link stays a
   // link"); a file not loaded gets the refusals of a load for writing.
-  const SaveTarget save = TargetOfSave(path);
-  ReleaseLoadedFileAtEnd release;
+  const SaveTarget save = TargetOfSave(loaded, path);
+  ReleaseLoadedFileAtEnd release(loaded);
 
   // A held temporary beside the pet, a leftover of a killed save cleared
   // first ("no litter"; a second save at the same moment is told to wait).
-  TemporaryFile temporary(save.Target, path);
+  TemporaryFile temporary(save.Target, path, loaded);
   system::FileStatus written;
   std::optional<PetFileError> report;
   // Another rescue that saved these very bytes meanwhile did this save's
   // work.
   const auto doneAlready = [&](system::FileStatus now) {
     temporary.Discard();
-    now.Kept = save.Kept;
-    RememberLoadedFile(path, save.Target, now);
+    now.Rights = save.Rights;
+    RememberLoadedFile(loaded, path, save.Target, now);
   };
   try {
     // Every byte, then the pet's permissions (a write clears the set-id
     // bits), then all of it on disk before anything replaces the pet ("old
     // or new, never half").
     WritePetImage();
-    PetFile.CopyPermissions(save.Target, save.LoadedFile, save.Kept);
+    PetFile.CopyMetadata(save.Target, save.LoadedFile, save.Rights);
     PetFile.SyncToDisk();
     written = PetFile.WrittenStatus(PetImage.Size);
-    written.Kept = save.Kept;
+    written.Rights = save.Rights;
 
     // The pet is still the file loaded with the bytes loaded, whatever its
     // times say ("the game's save wins"): a pet the load guards is checked
@@ -251,16 +258,16 @@ void SavePet(const std::string& path) {
     // it is checked while it is still held.
     system::FileStatus now;
     if (save.Loaded && (!save.Guarded || !system::ReplacesFilesHeldOpen) &&
-        CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
+        CheckUnchangedSinceLoad(loaded, path, save.Target, now) == PetOnDisk::AlreadySaved) {
       return doneAlready(now);
     }
 
     // One step puts the new pet in place; Windows renames over no open file.
-    if (!system::ReplacesFilesHeldOpen) ReleaseLoadedFile();
+    if (!system::ReplacesFilesHeldOpen) ReleaseLoadedFile(loaded);
     if (temporary.Replace(save, report) == Replaced::AnotherFile) {
       // Saved over meanwhile: the game's save stays, unless it is this very
       // pet (another rescue's).
-      if (CheckUnchangedSinceLoad(path, save.Target, now) == PetOnDisk::AlreadySaved) {
+      if (CheckUnchangedSinceLoad(loaded, path, save.Target, now) == PetOnDisk::AlreadySaved) {
         return doneAlready(now);
       }
       throw ChangedMeanwhile(path);
@@ -274,7 +281,7 @@ void SavePet(const std::string& path) {
   const system::NativeFile file = PetFile.Release();
   RunSaveStep(SaveStep::Close, [file] { return system::Close(file); });
   // The file now on disk is the one a further save may replace.
-  RememberLoadedFile(path, save.Target, written);
+  RememberLoadedFile(loaded, path, save.Target, written);
 
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
@@ -284,10 +291,12 @@ void SavePet(const std::string& path) {
   if (save.Links > 1) throw OtherNamesKeepTheOldPet(path, save.Links);
 }
 
-void CheckSaveCanStart(const std::string& path) {
+void CheckSaveCanStart(const std::string& path) { CheckSaveCanStart(path, LastLoadedPet()); }
+
+void CheckSaveCanStart(const std::string& path, LoadedPet& loaded) {
   // Nothing is saved: the rescue ends here, and the pet is let go.
-  ReleaseLoadedFileAtEnd release;
-  const std::string target = TargetOfSave(path).Target;
+  ReleaseLoadedFileAtEnd release(loaded);
+  const std::string target = TargetOfSave(loaded, path).Target;
   const std::string name = TemporaryNameFor(target);
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
@@ -300,14 +309,22 @@ void CheckSaveCanStart(const std::string& path) {
   RefuseWhatStaysInTheWay(found, owner, name, path);
 }
 
-void ReleaseLoadedPet() { ReleaseLoadedFile(); }
+void ReleaseLoadedPet() { ReleaseLoadedPet(LastLoadedPet()); }
+
+void ReleaseLoadedPet(LoadedPet& loaded) { ReleaseLoadedFile(loaded); }
+
+void RemoveTemporaryOnInterrupt() { system::RemoveTemporaryOnInterrupt(); }
 
 void ClearAbandonedTemporary(const std::string& path) {
+  ClearAbandonedTemporary(path, LastLoadedPet());
+}
+
+void ClearAbandonedTemporary(const std::string& path, LoadedPet& loaded) {
   // Nothing is to be saved: the rescue ends here.
-  ReleaseLoadedFile();
+  ReleaseLoadedFile(loaded);
   // Another user's file at the name is theirs to remove.
   std::uint32_t owner = 0;
-  ClearLeftover(TemporaryNameFor(TargetOfSave(path).Target), path, owner);
+  ClearLeftover(TemporaryNameFor(TargetOfSave(loaded, path).Target), path, owner);
 }
 
 }  // namespace pet

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace pet {
+namespace text {
 
 std::wstring ToWide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -23,4 +23,4 @@ std::string ToUtf8(std::wstring_view utf16) {
   return utf8;
 }
 
-}  // namespace pet
+}  // namespace text

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pet {
+namespace text {
 
 // Pellorin keeps text in UTF-8; the Windows API takes and gives UTF-16.
 // Malformed input is converted with the replacement character, never
@@ -12,4 +12,4 @@ namespace pet {
 std::wstring ToWide(std::string_view utf8);
 std::string ToUtf8(std::wstring_view utf16);
 
-}  // namespace pet
+}  // namespace text

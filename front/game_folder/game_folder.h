@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace front {
+namespace front::game_folder {
 
 // The local folder behind a folder of the game, such as "C:\Petz\Petz5\Adopted
 // Petz", when it is there: on Windows the folder itself, elsewhere the one
@@ -24,4 +24,4 @@ std::string LocalGamePath(const std::string& path, std::string_view gameFolder);
 // usual place" on Windows, the Wine prefix or the home folder elsewhere.
 std::string GameFolderSearched();
 
-}  // namespace front
+}  // namespace front::game_folder

@@ -2,7 +2,7 @@
 
 #include "front/game_folder/game_folder.h"
 
-namespace front {
+namespace front::game_folder {
 
 std::optional<std::string> GameFolder(std::string_view windowsFolder) {
   std::error_code error;
@@ -16,4 +16,4 @@ std::string LocalGamePath(const std::string& path, std::string_view) { return pa
 
 std::string GameFolderSearched() { return "in its usual place on this computer"; }
 
-}  // namespace front
+}  // namespace front::game_folder

@@ -1,7 +1,7 @@
 #include "front/game_folder/game_folder.h"
 #include "front/game_folder/wine_folder.h"
 
-namespace front {
+namespace front::game_folder {
 
 std::optional<std::string> GameFolder(std::string_view windowsFolder) {
   const auto found = FindWineFolder(windowsFolder, WineSettingFromEnvironment());
@@ -25,4 +25,4 @@ std::string GameFolderSearched() {
   return "in any Wine prefix: neither WINEPREFIX nor HOME is set";
 }
 
-}  // namespace front
+}  // namespace front::game_folder

@@ -7,7 +7,7 @@
 
 #include "pet/pet_error.h"
 
-namespace front {
+namespace front::game_folder {
 
 namespace fs = std::filesystem;
 
@@ -179,4 +179,4 @@ GamePlace FindGamePlace(std::string_view windowsFolder, const WineSetting& setti
   return {std::nullopt, DefaultWinePrefix(setting)};
 }
 
-}  // namespace front
+}  // namespace front::game_folder

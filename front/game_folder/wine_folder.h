@@ -7,7 +7,7 @@
 
 #include "front/game_folder/wine_prefixes.h"
 
-namespace front {
+namespace front::game_folder {
 
 // True for a path with a drive letter, such as "C:\Petz\Rex.pet" or "d:".
 bool IsWindowsPath(std::string_view path);
@@ -62,4 +62,4 @@ struct GamePlace {
 };
 GamePlace FindGamePlace(std::string_view windowsFolder, const WineSetting& setting);
 
-}  // namespace front
+}  // namespace front::game_folder

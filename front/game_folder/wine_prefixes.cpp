@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace front {
+namespace front::game_folder {
 
 namespace fs = std::filesystem;
 
@@ -82,4 +82,4 @@ std::vector<fs::path> WinePrefixes(const WineSetting& setting) {
   return prefixes;
 }
 
-}  // namespace front
+}  // namespace front::game_folder

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace front {
+namespace front::game_folder {
 
 // What tells where Wine keeps its prefixes.
 struct WineSetting {
@@ -29,4 +29,4 @@ std::filesystem::path DefaultWinePrefix(const WineSetting& setting);
 // there is left to the caller, and a folder that cannot be read is skipped.
 std::vector<std::filesystem::path> WinePrefixes(const WineSetting& setting);
 
-}  // namespace front
+}  // namespace front::game_folder

@@ -2,17 +2,21 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <clocale>
 
 #include "build_settings.h"
-#include "front/app_title.h"
-#include "front/qt/app_icon.h"
 #include "front/qt/form_font.h"
+#include "front/window_layout.h"
 
-namespace front {
+namespace {
+#include "pellorin.xpm"
+}  // namespace
+
+namespace front::qt {
 
 PellorinApplication::PellorinApplication(int& argc, char** argv)
     : QApplication(argc, argv),
@@ -66,4 +70,6 @@ void SetUpApplication(QApplication& app) {
   }
 }
 
-}  // namespace front
+QIcon AppIcon() { return QIcon(QPixmap(pellorin_xpm)); }
+
+}  // namespace front::qt

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include "front/qt/error_box.h"
 
-namespace front {
+namespace front::qt {
 
 // The application object: the last guard that keeps a failure from crossing
 // the event loop. A failure that reaches it is shown in the error box and the
@@ -28,4 +29,8 @@ class PellorinApplication : public QApplication {
 // desktop and only one font is loaded; and no settings file for Qt's dialogs.
 void SetUpApplication(QApplication& app);
 
-}  // namespace front
+// The window's and the application's icon: a pet walking back to its house,
+// one 48 x 48 picture in at most 256 colours.
+QIcon AppIcon();
+
+}  // namespace front::qt

@@ -2,10 +2,10 @@
 
 #include <QMessageBox>
 
-#include "front/app_title.h"
 #include "front/click_runner.h"
+#include "front/window_layout.h"
 
-namespace front {
+namespace front::qt {
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok,
@@ -17,4 +17,4 @@ QString FailureText(const std::exception_ptr& failure) {
   return QString::fromUtf8(FailureDescription(failure).c_str());
 }
 
-}  // namespace front
+}  // namespace front::qt

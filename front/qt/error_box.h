@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace front {
+namespace front::qt {
 
 // How the window shows a failure to the user: over the given window, with the
 // failure's description.
@@ -20,4 +20,4 @@ void ShowErrorBox(QWidget* parent, const QString& text);
 // as the UTF-8 the pet file core writes.
 QString FailureText(const std::exception_ptr& failure);
 
-}  // namespace front
+}  // namespace front::qt

@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace front {
+namespace front::qt {
 
 QFont FormFont() {
   // Liberation Sans would be closer in look, but "This little tool will bring
@@ -27,4 +27,4 @@ QFont FormFont() {
   return font;
 }
 
-}  // namespace front
+}  // namespace front::qt

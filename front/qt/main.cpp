@@ -53,22 +53,22 @@ bool PrintedInformation(int argc, char* argv[], int& status) {
 
 int main(int argc, char* argv[]) {
   if (int status = 0; PrintedInformation(argc, argv, status)) return status;
-  front::NoDisplayExit noDisplay("pellorin");
-  front::PellorinApplication app(argc, argv);
+  front::qt::NoDisplayExit noDisplay("pellorin");
+  front::qt::PellorinApplication app(argc, argv);
   noDisplay.Opened();
   // A session ending mid-save must not leave the temporary copy behind.
   pet::RemoveTemporaryOnInterrupt();
-  front::SetUpApplication(app);
+  front::qt::SetUpApplication(app);
 
-  front::TForm1 form;
-  front::Form1 = &form;
+  front::qt::TForm1 form;
+  front::qt::Form1 = &form;
   QuitAfterFirstPaint quitAfterFirstPaint;
   if (qEnvironmentVariable("PELLORIN_BENCH_QUIT_AFTER_PAINT") == QLatin1String("1")) {
     form.installEventFilter(&quitAfterFirstPaint);
   }
   form.show();
 
-  const int status = front::PellorinApplication::exec();
-  front::Form1 = nullptr;
+  const int status = front::qt::PellorinApplication::exec();
+  front::qt::Form1 = nullptr;
   return status;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace front {
+namespace front::qt {
 
 namespace {
 
@@ -94,4 +94,4 @@ void NoDisplayExit::Opened() {
   Watching.reset();
 }
 
-}  // namespace front
+}  // namespace front::qt

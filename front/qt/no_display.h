@@ -1,6 +1,6 @@
 #pragma once
 
-namespace front {
+namespace front::qt {
 
 // Without a display Qt aborts the program, advising to reinstall it. While a
 // NoDisplayExit watches, Qt's messages are held back; when Qt then finds no
@@ -18,4 +18,4 @@ class NoDisplayExit {
   void Opened();
 };
 
-}  // namespace front
+}  // namespace front::qt

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 
-namespace front {
+namespace front::qt {
 
 namespace {
 
@@ -32,4 +32,4 @@ QRect AvailableScreenArea(QPoint point) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-}  // namespace front
+}  // namespace front::qt

@@ -5,7 +5,7 @@
 #include <QSize>
 #include <functional>
 
-namespace front {
+namespace front::qt {
 
 // Where a window of the given size goes so that it is wholly inside area:
 // wanted where it fits there, else moved just enough; a window larger than
@@ -23,4 +23,4 @@ using ScreenArea = std::function<QRect(QPoint point)>;
 // The screen's own: its available area, without panels and docks.
 QRect AvailableScreenArea(QPoint point);
 
-}  // namespace front
+}  // namespace front::qt

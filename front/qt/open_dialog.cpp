@@ -6,7 +6,7 @@
 
 #include "front/game_folder/wine_folder.h"
 
-namespace front {
+namespace front::qt {
 
 namespace {
 
@@ -18,7 +18,8 @@ struct StartPlace {
 // Where the dialog starts for a Windows folder: where it was found, else
 // the home folder, with the prefix that typed Windows paths lead into.
 StartPlace FindStartPlace(const std::string& windowsFolder) {
-  const GamePlace game = FindGamePlace(windowsFolder, WineSettingFromEnvironment());
+  const game_folder::GamePlace game =
+      game_folder::FindGamePlace(windowsFolder, game_folder::WineSettingFromEnvironment());
   const QString folder =
       game.Folder ? QFile::decodeName(game.Folder->string().c_str()) : QDir::homePath();
   return {folder, game.Prefix};
@@ -81,4 +82,4 @@ QString QtNameFilter(const std::string& filter) {
   return QStringLiteral("%1 (%2)").arg(entry.left(bar), entry.mid(bar + 1));
 }
 
-}  // namespace front
+}  // namespace front::qt

@@ -15,7 +15,7 @@
 
 class QWidget;
 
-namespace front {
+namespace front::qt {
 
 // The file-open dialog of the window: an initial folder, a filter of one
 // "description|pattern" entry, run modally, and the full path chosen. It
@@ -77,4 +77,4 @@ class TOpenDialog : public QObject, public FileChooser {
 // "description (pattern)"; the dialog shows only the description.
 QString QtNameFilter(const std::string& filter);
 
-}  // namespace front
+}  // namespace front::qt

@@ -9,8 +9,8 @@
 #include "front/qt/tform1.h"
 
 int main(int argc, char* argv[]) {
-  front::PellorinApplication app(argc, argv);
-  front::SetUpApplication(app);
+  front::qt::PellorinApplication app(argc, argv);
+  front::qt::SetUpApplication(app);
   const QStringList args = QCoreApplication::arguments();
   const bool wholeScreen = args.size() == 3 && args[1] == QLatin1String("--screen");
   if (args.size() != 2 && !wholeScreen) {
@@ -24,12 +24,12 @@ int main(int argc, char* argv[]) {
     QScreen* screen = QGuiApplication::primaryScreen();
     saved = screen && screen->grabWindow(0).save(out, "PNG");
   } else {
-    front::TForm1 form;
-    front::Form1 = &form;
+    front::qt::TForm1 form;
+    front::qt::Form1 = &form;
     form.show();
     QCoreApplication::processEvents();
     saved = form.grab().save(out, "PNG");
-    front::Form1 = nullptr;
+    front::qt::Form1 = nullptr;
   }
   if (!saved) {
     QTextStream(stderr) << "pellorin-screenshot: cannot write " << out << '\n';

@@ -12,16 +12,14 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "front/app_title.h"
 #include "front/click_runner.h"
 #include "front/qt/form_font.h"
-#include "front/qt/memo_report.h"
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
 #include "front/rescue_command.h"
 #include "front/window_layout.h"
 
-namespace front {
+namespace front::qt {
 
 TForm1* Form1 = nullptr;
 
@@ -161,4 +159,12 @@ void TForm1::KeepOnScreen() {
   if (placed != frame.topLeft()) move(placed);
 }
 
-}  // namespace front
+void MemoReport::Clear() { memo_.clear(); }
+
+void MemoReport::Append(std::string_view line) {
+  // appendPlainText adds a paragraph, so an empty memo gets no empty first line.
+  // The report's lines are UTF-8 whatever the locale's character set.
+  memo_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+}
+
+}  // namespace front::qt

@@ -6,15 +6,27 @@
 
 #include "front/qt/error_box.h"
 #include "front/qt/on_screen.h"
+#include "pet/report_sink.h"
 
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace front {
+namespace front::qt {
 
 class TOpenDialog;
+
+// The report as the lines of the memo.
+class MemoReport : public pet::ReportSink {
+ public:
+  explicit MemoReport(QPlainTextEdit& memo) : memo_(memo) {}
+  void Clear() override;
+  void Append(std::string_view line) override;
+
+ private:
+  QPlainTextEdit& memo_;
+};
 
 // The main window: a fixed-size form with the "Get runaway back" button, the
 // report memo and two credit lines. Its controls are laid out at fixed pixel
@@ -23,7 +35,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  using ScreenArea = front::ScreenArea;
+  using ScreenArea = qt::ScreenArea;
 
   // screenArea tells where the window must fit to be wholly visible.
   explicit TForm1(QWidget* parent = nullptr, ScreenArea screenArea = AvailableScreenArea);
@@ -57,4 +69,4 @@ class TForm1 : public QWidget {
 // The one main window, owned by the start-up code.
 extern TForm1* Form1;
 
-}  // namespace front
+}  // namespace front::qt

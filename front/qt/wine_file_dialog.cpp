@@ -20,7 +20,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-namespace front {
+namespace front::qt {
 
 namespace fs = std::filesystem;
 
@@ -177,9 +177,9 @@ void WineFileDialog::accept() {
   std::optional<fs::path> local;
   // A name with wildcards is a filter to Qt's dialog; Windows has no such names.
   const bool wildcards = typed.contains(u'*') || typed.contains(u'?');
-  if (!winePrefix_.empty() && !wildcards && IsWindowsPath(windowsPath)) {
+  if (!winePrefix_.empty() && !wildcards && game_folder::IsWindowsPath(windowsPath)) {
     try {
-      local = LocalPathInWine(windowsPath, winePrefix_);
+      local = game_folder::LocalPathInWine(windowsPath, winePrefix_);
     } catch (...) {
       // A drive the prefix lacks: Qt would take the path as a name in the
       // folder shown and glue the two.
@@ -204,4 +204,4 @@ void WineFileDialog::accept() {
   QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): chosen here, not by Qt
 }
 
-}  // namespace front
+}  // namespace front::qt

@@ -13,7 +13,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 
-namespace front {
+namespace front::qt {
 
 // Qt's file-open dialog that also takes a Windows path typed or pasted into
 // its file name, such as C:\Petz\Petz5\Adopted Petz\Rex.pet, and finds it
@@ -69,4 +69,4 @@ class WineFileDialog : public QFileDialog {
   std::optional<std::string> chosenNative_;
 };
 
-}  // namespace front
+}  // namespace front::qt

@@ -1,10 +1,10 @@
 #include "front/win32/application.h"
 
-#include "front/app_title.h"
-#include "front/win32/window_class.h"
+#include "front/win32/resource_ids.h"
+#include "front/window_layout.h"
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 namespace {
 
@@ -17,7 +17,7 @@ Application::Application(HINSTANCE instance) {
   // Minimisable, so that the taskbar entry offers it; no size, so that
   // nothing of it is ever seen.
   handle_ = ::CreateWindowExW(
-      0, ClassName, pet::ToWide(front::ApplicationTitle).c_str(),
+      0, ClassName, text::ToWide(front::ApplicationTitle).c_str(),
       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, ::GetSystemMetrics(SM_CXSCREEN) / 2,
       ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
 }
@@ -52,4 +52,17 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace win32
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                         HBRUSH background) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PELLORIN));
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name;
+  ::RegisterClassExW(&windowClass);
+}
+
+}  // namespace front::win32

@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
-namespace win32 {
+namespace front::win32 {
+
+// Registers a window class of the program's with its icon and the arrow
+// cursor; background 0 leaves the painting to the window itself.
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                         HBRUSH background);
 
 // The application's own top-level window: never seen itself (it has no
 // size), it carries the application title and icon on the taskbar entry and
@@ -29,4 +34,4 @@ class Application {
   HWND main_ = nullptr;
 };
 
-}  // namespace win32
+}  // namespace front::win32

@@ -1,13 +1,13 @@
 #include "front/win32/error_box.h"
 
-#include "front/app_title.h"
+#include "front/window_layout.h"
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 void ShowErrorBox(HWND owner, std::string_view description) {
-  ::MessageBoxW(owner, pet::ToWide(description).c_str(),
-                pet::ToWide(front::ApplicationTitle).c_str(), MB_ICONERROR | MB_OK);
+  ::MessageBoxW(owner, text::ToWide(description).c_str(),
+                text::ToWide(front::ApplicationTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -3,7 +3,7 @@
 #include <array>
 #include <climits>
 
-namespace win32 {
+namespace front::win32 {
 
 namespace {
 
@@ -73,4 +73,4 @@ HFONT CreateFormFont(HWND memo, int height, const std::vector<std::wstring>& lin
   return narrowest;
 }
 
-}  // namespace win32
+}  // namespace front::win32

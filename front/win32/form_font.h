@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace win32 {
+namespace front::win32 {
 
 // The window's font, height pixels high: "MS Sans Serif" wherever each of
 // the memo's lines fits its text width in what the system draws for that
@@ -15,4 +15,4 @@ namespace win32 {
 // left with that font; the caller owns it.
 HFONT CreateFormFont(HWND memo, int height, const std::vector<std::wstring>& lines);
 
-}  // namespace win32
+}  // namespace front::win32

@@ -10,14 +10,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
-  win32::Application application(instance);
-  win32::TForm1 form(instance, application.Handle());
-  win32::Form1 = &form;
+  front::win32::Application application(instance);
+  front::win32::TForm1 form(instance, application.Handle());
+  front::win32::Form1 = &form;
   application.SetMainWindow(form.Handle);
   form.Show(show);
   application.Show();
 
-  const int status = win32::RunMessageLoop(form.Handle);
-  win32::Form1 = nullptr;
+  const int status = front::win32::RunMessageLoop(form.Handle);
+  front::win32::Form1 = nullptr;
   return status;
 }

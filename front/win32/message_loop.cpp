@@ -1,6 +1,6 @@
 #include "front/win32/message_loop.h"
 
-namespace win32 {
+namespace front::win32 {
 
 namespace {
 
@@ -29,4 +29,4 @@ void ProcessMessages(HWND window) {
   }
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace win32 {
+namespace front::win32 {
 
 // Runs the message loop until the main window ends it; window is the main
 // window, whose keyboard navigation (Tab between its controls) the dialog
@@ -14,4 +14,4 @@ int RunMessageLoop(HWND window);
 // stays queued for the loop.
 void ProcessMessages(HWND window);
 
-}  // namespace win32
+}  // namespace front::win32

@@ -10,14 +10,14 @@
 #include "pet/pet_error.h"
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 namespace {
 
 // The layout's filter as the dialog takes it: each '|' a null character,
 // and one more at the end.
 std::wstring DialogFilter() {
-  std::wstring filter = pet::ToWide(front::layout::PetFileFilter);
+  std::wstring filter = text::ToWide(front::layout::PetFileFilter);
   for (wchar_t& c : filter) {
     if (c == L'|') c = L'\0';
   }
@@ -28,7 +28,7 @@ constexpr DWORD PathRoom = 32768;
 
 }  // namespace
 
-void OpenDialog::SetInitialDir(const std::string& folder) { initialDir_ = pet::ToWide(folder); }
+void OpenDialog::SetInitialDir(const std::string& folder) { initialDir_ = text::ToWide(folder); }
 
 bool OpenDialog::Execute() {
   std::vector<wchar_t> name(PathRoom, L'\0');
@@ -45,7 +45,7 @@ bool OpenDialog::Execute() {
   if (!::GetOpenFileNameW(&dialog)) {
     // Zero when the user cancelled; otherwise the dialog itself failed.
     if (const DWORD error = ::CommDlgExtendedError(); error != 0) {
-      const std::string folder = initialDir_.empty() ? "." : pet::ToUtf8(initialDir_);
+      const std::string folder = initialDir_.empty() ? "." : text::ToUtf8(initialDir_);
       throw pet::PetFileError(std::make_error_code(std::errc::io_error),
                               folder + ": the file-open dialog failed to open here (dialog error " +
                                   std::to_string(error) + ")");
@@ -56,6 +56,6 @@ bool OpenDialog::Execute() {
   return true;
 }
 
-std::string OpenDialog::FileName() const { return pet::ToUtf8(fileName_); }
+std::string OpenDialog::FileName() const { return text::ToUtf8(fileName_); }
 
-}  // namespace win32
+}  // namespace front::win32

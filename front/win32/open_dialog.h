@@ -6,7 +6,7 @@
 
 #include "front/rescue_command.h"
 
-namespace win32 {
+namespace front::win32 {
 
 // The file chooser as the system's common file-open dialog.
 class OpenDialog : public front::FileChooser {
@@ -26,4 +26,4 @@ class OpenDialog : public front::FileChooser {
   std::wstring fileName_;
 };
 
-}  // namespace win32
+}  // namespace front::win32

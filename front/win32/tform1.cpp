@@ -5,19 +5,17 @@
 #include <exception>
 #include <vector>
 
-#include "front/app_title.h"
 #include "front/click_runner.h"
 #include "front/rescue_command.h"
+#include "front/win32/application.h"
 #include "front/win32/error_box.h"
 #include "front/win32/form_font.h"
-#include "front/win32/memo_report.h"
 #include "front/win32/message_loop.h"
-#include "front/win32/window_class.h"
 #include "front/win32/work_area.h"
 #include "front/window_layout.h"
 #include "text/wide_text.h"
 
-namespace win32 {
+namespace front::win32 {
 
 TForm1* Form1 = nullptr;
 
@@ -36,7 +34,7 @@ std::vector<std::wstring> WelcomeLines() {
   const std::string text = layout::WelcomeText("\n");
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find('\n', start);
-    lines.push_back(pet::ToWide(text.substr(start, end - start)));
+    lines.push_back(text::ToWide(text.substr(start, end - start)));
     if (end == std::string::npos) return lines;
     start = end + 1;
   }
@@ -116,7 +114,7 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
   ::OffsetRect(&frame, scale(layout::WindowLeft) - frame.left,
                scale(layout::WindowTop) - frame.top);
   frame = MovedOntoWorkArea(frame);
-  Handle = ::CreateWindowExW(FormExStyle, ClassName, pet::ToWide(front::WindowCaption).c_str(),
+  Handle = ::CreateWindowExW(FormExStyle, ClassName, text::ToWide(front::WindowCaption).c_str(),
                              FormStyle, frame.left, frame.top, frame.right - frame.left,
                              frame.bottom - frame.top, application, nullptr, instance, this);
 
@@ -161,7 +159,7 @@ HWND TForm1::AddControl(const wchar_t* className, const front::layout::Control& 
   const auto scale = [this](int pixels) { return ::MulDiv(pixels, dpi_, 96); };
   const layout::Place& where = design.Where;
   const HWND control = ::CreateWindowExW(
-      exStyle, className, pet::ToWide(design.Caption).c_str(), WS_CHILD | WS_VISIBLE | style,
+      exStyle, className, text::ToWide(design.Caption).c_str(), WS_CHILD | WS_VISIBLE | style,
       scale(where.Left), scale(where.Top), scale(where.Width), scale(where.Height), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   return control;
@@ -271,4 +269,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(Handle, message, wParam, lParam);
 }
 
-}  // namespace win32
+void MemoReport::Clear() { ::SetWindowTextW(memo_, L""); }
+
+void MemoReport::Append(std::string_view line) {
+  // An empty memo gets no empty first line.
+  const int length = ::GetWindowTextLengthW(memo_);
+  std::wstring text = length > 0 ? L"\r\n" : L"";
+  text += text::ToWide(line);
+  ::SendMessageW(memo_, EM_SETSEL, length, length);
+  ::SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace front::win32

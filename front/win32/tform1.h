@@ -7,8 +7,20 @@
 
 #include "front/win32/open_dialog.h"
 #include "front/window_layout.h"
+#include "pet/report_sink.h"
 
-namespace win32 {
+namespace front::win32 {
+
+// The report as the lines of the memo, an edit control.
+class MemoReport : public pet::ReportSink {
+ public:
+  explicit MemoReport(HWND memo) : memo_(memo) {}
+  void Clear() override;
+  void Append(std::string_view line) override;
+
+ private:
+  HWND memo_;
+};
 
 // The main window on the Windows API: a fixed-size window with the "Get
 // runaway back" button in its group box, the report memo and two credit
@@ -66,4 +78,4 @@ class TForm1 {
 // The one main window, owned by the start-up code.
 extern TForm1* Form1;
 
-}  // namespace win32
+}  // namespace front::win32

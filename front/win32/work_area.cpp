@@ -1,6 +1,6 @@
 #include "front/win32/work_area.h"
 
-namespace win32 {
+namespace front::win32 {
 
 namespace {
 
@@ -31,4 +31,4 @@ RECT MovedOntoWorkArea(const RECT& frame) {
   return MovedInside(frame, monitor.rcWork);
 }
 
-}  // namespace win32
+}  // namespace front::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace win32 {
+namespace front::win32 {
 
 // frame moved as little as needed to lie wholly inside area; a frame larger
 // than area keeps its top left corner inside, so that its title bar can be
@@ -13,4 +13,4 @@ RECT MovedInside(const RECT& frame, const RECT& area);
 // the monitor it mostly lies on, or of the nearest one.
 RECT MovedOntoWorkArea(const RECT& frame);
 
-}  // namespace win32
+}  // namespace front::win32

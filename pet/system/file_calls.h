@@ -3,9 +3,10 @@
 // The file calls of the thin layer under the pet file core. Everything
 // above it (the block transfer, the refusals, the change check, the
 // temporary's name and policy, and every message) is written once, in pet/,
-// and reaches the system only through the functions below. pet/system/posix/
-// implements them for Linux and pet/system/windows/ for Windows; CMake builds
-// one of the two.
+// and reaches the system only through the functions below. pet/system/linux/
+// implements them for Linux (its error texts and interrupts, plain POSIX, in
+// pet/system/posix/) and pet/system/windows/ for Windows; CMake builds one
+// of the two.
 //
 // Conventions for every function here:
 // - Paths are UTF-8 std::string; a side that needs another encoding (UTF-16
@@ -16,7 +17,7 @@
 //   at the value except for the few std::errc conditions named below, so a
 //   side maps its own codes to those conditions where this file asks for it.
 // - Nothing here throws, prints or allocates beyond the strings it returns.
-// - Fault tests make a step fail through RunSaveStep (pet/fault_seam.h); the
+// - Fault tests make a step fail through RunSaveStep (pet/system/fault_seam.h); the
 //   core wraps the calls, so a side does not call RunSaveStep itself (save
 //   for the steps of pet/system/file_metadata.h, which say why).
 
@@ -88,7 +89,7 @@ struct FileStatus {
   bool MarkedReadOnly = false;
   // How many names (hard links) the file has.
   std::uint32_t Links = 1;
-  Permissions Kept;
+  Permissions Rights;
 };
 
 enum class Access { ReadOnly, ReadWrite };
@@ -140,7 +141,7 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // IsFileInUse) when another program holds the file so that it may not be
 // written. opened is the file at path as the load opened it, or NoFile;
 // status is its status, whose caller has refused a file MarkedReadOnly.
-// On POSIX the file's flags are read through opened into status.Kept for
+// On POSIX the file's flags are read through opened into status.Rights for
 // the save, and a file of this user (or root's) is judged by them and its
 // mode bits, with no further question to the system.
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,

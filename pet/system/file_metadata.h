@@ -2,12 +2,12 @@
 
 // What the new file of a save takes over from the pet file besides its
 // bytes: owner and group, extended attributes, access list, mode bits and
-// file flags. pet/system/posix/file_metadata.cpp and
+// file flags. pet/system/linux/file_metadata.cpp and
 // pet/system/windows/file_metadata.cpp implement it; the conventions of
 // pet/system/file_system.h hold, with one exception: each Copy* step looks
 // first at what the new file already has and runs only the call that sets
-// it through RunSaveStep (pet/fault_seam.h) itself, since that call is what a
-// file system may refuse.
+// it through RunSaveStep (pet/system/fault_seam.h) itself, since that call
+// is what a file system may refuse.
 //
 // The promise: the new file drops nothing the file system can keep, and
 // never grants anyone more than the pet file did. A file system that does
@@ -30,7 +30,7 @@ namespace pet::system {
 
 // What is read of the pet file before the steps.
 struct Metadata {
-  Permissions Kept;
+  Permissions Rights;
   // POSIX: extended attributes by name and value, the access list's
   // "system." attribute left out.
   std::vector<std::pair<std::string, std::string>> Attributes;
@@ -84,11 +84,11 @@ std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus
 std::string UserName(std::uint32_t id);
 
 // Reads what the new file is to take over from the pet file at source (a
-// resolved path, no link); Kept comes from the load. loaded is the file the
+// resolved path, no link); rights come from the load. loaded is the file the
 // load kept open (see KeepsLoadedFileOpen), or NoFile; saver is the user
 // who saves (the new file's owner).
-std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
-                             std::uint32_t saver, Metadata& metadata);
+std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
+                             const Permissions& rights, std::uint32_t saver, Metadata& metadata);
 
 // The owner (root only) and the group (root, or a member of the pet's
 // group). "Not supported" is nothing to do; a group that cannot be kept

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "pet/fault_seam.h"
+#include "pet/system/fault_seam.h"
 #include "tests/test_files.h"
 
 namespace fault_support {

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "pet/fault_seam.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/system/fault_seam.h"
 #include "pet/temporary_name.h"
 #include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"

@@ -80,13 +80,13 @@ class MadeUpHome : public testing::Test {
     return {run.out, run.status};
   }
 
-  std::optional<front::FoundWineFolder> Find() const {
-    return front::FindWineFolder(front::AdoptedPetzFolder, setting_);
+  std::optional<front::game_folder::FoundWineFolder> Find() const {
+    return front::game_folder::FindWineFolder(front::AdoptedPetzFolder, setting_);
   }
 
   // Checks that the lookup and `pellorin-cli folder` both give folder.
   void ExpectFound(const fs::path& prefix, const fs::path& folder) {
-    const std::optional<front::FoundWineFolder> found = Find();
+    const std::optional<front::game_folder::FoundWineFolder> found = Find();
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->Folder, folder);
     EXPECT_EQ(found->Prefix, prefix);
@@ -94,13 +94,13 @@ class MadeUpHome : public testing::Test {
   }
 
   void ExpectNothingFound() {
-    const std::optional<front::FoundWineFolder> found = Find();
+    const std::optional<front::game_folder::FoundWineFolder> found = Find();
     EXPECT_FALSE(found.has_value()) << found->Folder;
     EXPECT_EQ(CliFolder(), std::make_pair(std::string(), cli::ExitSomeFailed));
   }
 
   TempDir home_;
-  front::WineSetting setting_;
+  front::game_folder::WineSetting setting_;
 
  private:
   std::optional<std::string> oldPrefix_;
@@ -318,7 +318,8 @@ TEST_P(WindowsPaths, LeadIntoThePrefix) {
   fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
   fs::create_directory_symlink("../cdrom", prefix / "dosdevices/d:");
 
-  const std::optional<fs::path> local = front::WinePath(GetParam().windowsPath, prefix);
+  const std::optional<fs::path> local =
+      front::game_folder::WinePath(GetParam().windowsPath, prefix);
 
   if (GetParam().expected) {
     ASSERT_TRUE(local.has_value());

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "pet/file_handle.h"
 #include "pet/pet_error.h"
-#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/pet/load_refuses.h"

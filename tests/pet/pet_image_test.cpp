@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "pet/file_handle.h"
 #include "pet/pet_error.h"
-#include "pet/pet_file.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/hostile_inputs.h"

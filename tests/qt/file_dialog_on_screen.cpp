@@ -23,10 +23,10 @@ QRect OnScreen(const QWidget* control) {
 }
 
 // Fills placed; a void function, so that a part not found ends it.
-void Open(front::TForm1& form, FileDialogOnScreen& placed) {
+void Open(front::qt::TForm1& form, FileDialogOnScreen& placed) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  auto* dialog = form.findChild<front::TOpenDialog*>(QStringLiteral("OpenDialog1"));
+  auto* dialog = form.findChild<front::qt::TOpenDialog*>(QStringLiteral("OpenDialog1"));
   ASSERT_NE(dialog, nullptr);
   dialog->Filter = front::layout::PetFileFilter;
   dialog->SetInitialDir(front::AdoptedPetzFolder);
@@ -46,7 +46,7 @@ void Open(front::TForm1& form, FileDialogOnScreen& placed) {
 
 }  // namespace
 
-FileDialogOnScreen OpenFileDialog(front::TForm1& form) {
+FileDialogOnScreen OpenFileDialog(front::qt::TForm1& form) {
   const testing_support::TempDir prefix;
   qputenv("WINEPREFIX", prefix.Path().c_str());
   FileDialogOnScreen placed;

@@ -19,6 +19,6 @@ struct FileDialogOnScreen {
 
 // Shows form and opens its file dialog at the adopted pets' folder of an
 // empty Wine prefix; notes where the dialog is and cancels it.
-FileDialogOnScreen OpenFileDialog(front::TForm1& form);
+FileDialogOnScreen OpenFileDialog(front::qt::TForm1& form);
 
 }  // namespace gui_test

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   // Headless unless told otherwise, also when the build lists the tests.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
-  front::PellorinApplication app(argc, argv);
-  front::SetUpApplication(app);
+  front::qt::PellorinApplication app(argc, argv);
+  front::qt::SetUpApplication(app);
   return RUN_ALL_TESTS();
 }

@@ -35,7 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using front::TOpenDialog;
+using front::qt::TOpenDialog;
 using testing_support::TempDir;
 
 // Runs the real dialog of a TOpenDialog, set up as the window sets it, in a
@@ -179,7 +179,7 @@ TEST_F(RealDialog, ShowsEachColumnWhole) {
     fileDialog->reject();
   });
   EXPECT_EQ(cut, std::vector<std::string>{});
-  EXPECT_TRUE(front::AvailableScreenArea(frame.center()).contains(frame));
+  EXPECT_TRUE(front::qt::AvailableScreenArea(frame.center()).contains(frame));
 }
 
 // Qt lists no name that is not valid UTF-8; such pets are listed apart, by
@@ -319,8 +319,8 @@ TEST_F(GermanDialog, SpeaksGermanThroughoutAndShowsWholeColumnsAtALargeFont) {
                 .join(u'\n')
                 .toStdString());
   EXPECT_EQ(cut, std::vector<std::string>{});
-  EXPECT_TRUE(front::AvailableScreenArea(frame.center()).contains(frame));
-  front::TForm1 form;
+  EXPECT_TRUE(front::qt::AvailableScreenArea(frame.center()).contains(frame));
+  front::qt::TForm1 form;
   EXPECT_EQ(form.Button1->text(), QStringLiteral("Get runaway back"));
   EXPECT_EQ(form.GroupBox1->title(), QStringLiteral("Pet file"));
 }

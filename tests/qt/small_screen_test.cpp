@@ -16,7 +16,7 @@
 
 namespace {
 
-using front::TForm1;
+using front::qt::TForm1;
 
 std::string Text(const QRect& rect) {
   return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +

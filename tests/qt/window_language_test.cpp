@@ -14,13 +14,13 @@
 
 #include "front/click_runner.h"
 #include "front/qt/error_box.h"
-#include "front/qt/memo_report.h"
+#include "front/qt/tform1.h"
 
 namespace {
 
 TEST(MemoReport, ShowsUtf8LinesAsWritten) {
   QPlainTextEdit memo;
-  front::MemoReport report(memo);
+  front::qt::MemoReport report(memo);
   report.Append("Gr\xc3\xbcn.pet");
   report.Append("\xe2\x80\x94");
   EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("Gr\u00fcn.pet\n\u2014"));
@@ -37,7 +37,7 @@ void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.na
 class Failure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failure, IsDescribedInTheErrorBoxText) {
-  EXPECT_EQ(front::FailureText(GetParam().failure), GetParam().expected);
+  EXPECT_EQ(front::qt::FailureText(GetParam().failure), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "front/qt/app_icon.h"
+#include "front/qt/application.h"
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"
@@ -25,8 +25,8 @@
 
 namespace {
 
-using front::TForm1;
-using front::TOpenDialog;
+using front::qt::TForm1;
+using front::qt::TOpenDialog;
 
 class Window : public testing::Test {
  protected:
@@ -271,7 +271,7 @@ class StartPlace : public testing::TestWithParam<Placement> {};
 // A window of 235 x 315 that would like to start at 279, 159.
 TEST_P(StartPlace, IsWhollyOnScreenAndMovedNoMoreThanNeeded) {
   const Placement& placement = GetParam();
-  EXPECT_EQ(front::PlaceOnScreen({279, 159}, {235, 315}, placement.area), placement.expected);
+  EXPECT_EQ(front::qt::PlaceOnScreen({279, 159}, {235, 315}, placement.area), placement.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,7 +309,7 @@ void PrintTo(const Fitting& fitting, std::ostream* out) { *out << fitting.name; 
 class ResizableWindow : public testing::TestWithParam<Fitting> {};
 
 TEST_P(ResizableWindow, IsCutToTheAreaOnlyWhereLarger) {
-  EXPECT_EQ(front::FitOnScreen(GetParam().frame, GetParam().area), GetParam().expected);
+  EXPECT_EQ(front::qt::FitOnScreen(GetParam().frame, GetParam().area), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,7 +340,7 @@ TEST(OpenDialogOnASmallScreen, OpensWhollyOnIt) {
 }
 
 TEST(AppIcon, IsOne48By48PictureIn256Colours) {
-  const QIcon icon = front::AppIcon();
+  const QIcon icon = front::qt::AppIcon();
   ASSERT_EQ(icon.availableSizes(), QList<QSize>{QSize(48, 48)});
   const QImage image = icon.pixmap(48, 48).toImage();
   QSet<QRgb> colours;

@@ -19,8 +19,8 @@
 #include "front/qt/error_box.h"
 #include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"
-#include "pet/fault_seam.h"
 #include "pet/pet_error.h"
+#include "pet/system/fault_seam.h"
 #include "tests/cli/cli_run.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-using front::TForm1;
-using front::TOpenDialog;
+using front::qt::TForm1;
+using front::qt::TOpenDialog;
 
 // What the window shows of the rescue of the standard runaway: the command
 // line's report of it, a line each.
@@ -270,7 +270,7 @@ TEST(ErrorBox, IsAModalErrorWithOneOkButton) {
   QString caption, text;
   QMessageBox::StandardButtons buttons;
   const bool answered = gui_test::AnswerModal(
-      [] { front::ShowErrorBox(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
+      [] { front::qt::ShowErrorBox(nullptr, QStringLiteral("Runaway.pet: cannot open")); },
       [&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
@@ -299,7 +299,7 @@ class FailingObject : public QObject {
 };
 
 TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
-  auto* app = static_cast<front::PellorinApplication*>(QCoreApplication::instance());
+  auto* app = static_cast<front::qt::PellorinApplication*>(QCoreApplication::instance());
   QStringList shown;
   app->SetErrorDisplay([&](QWidget*, const QString& text) { shown << text; });
   FailingObject failing;
@@ -309,7 +309,7 @@ TEST(Application, ShowsAFailureThatReachesTheEventLoopAndGoesOn) {
   QEvent direct(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &direct));
 
-  app->SetErrorDisplay(front::ShowErrorBox);
+  app->SetErrorDisplay(front::qt::ShowErrorBox);
   ASSERT_EQ(shown.size(), 2);
   for (const QString& text : shown) {
     EXPECT_TRUE(text.contains("Runaway.pet")) << text.toStdString();

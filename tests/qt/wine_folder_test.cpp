@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using front::TOpenDialog;
+using front::qt::TOpenDialog;
 using testing_support::TempDir;
 
 // A made-up home folder, with no WINEPREFIX, while the test runs.

@@ -3,16 +3,16 @@
 // pellorin-cli.exe would. Exits 3 if the interrupt did not end it.
 #include <windows.h>
 
-#include "pet/fault_seam.h"
 #include "pet/interrupt_cleanup.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "pet/system/fault_seam.h"
 #include "text/wide_text.h"
 
 int wmain(int argc, wchar_t* argv[]) {
   if (argc != 2) return 2;
   pet::RemoveTemporaryOnInterrupt();
-  const std::string path = pet::ToUtf8(argv[1]);
+  const std::string path = text::ToUtf8(argv[1]);
   pet::LoadPet(path);
   pet::RedistributeNeglect();
   pet::InstalledSaveFaultHook = [](pet::SaveStep step) {

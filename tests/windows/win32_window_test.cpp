@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "front/app_title.h"
 #include "front/rescue_command.h"
 #include "front/welcome_lines.h"
 #include "front/win32/application.h"
@@ -21,6 +20,7 @@
 #include "front/win32/message_loop.h"
 #include "front/win32/tform1.h"
 #include "front/win32/work_area.h"
+#include "front/window_layout.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
 #include "tests/test_files.h"
@@ -30,8 +30,8 @@
 namespace {
 
 using namespace testing_support;
-using win32::Form1;
-using win32::TForm1;
+using front::win32::Form1;
+using front::win32::TForm1;
 
 std::wstring TextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
@@ -110,7 +110,7 @@ class Win32Window : public testing::Test {
     HWND owner;
     std::string text;
   };
-  win32::Application application_;
+  front::win32::Application application_;
   std::unique_ptr<TForm1> form_;
   ScriptedChooser chooser_;
   std::vector<Shown> errors_;
@@ -167,7 +167,7 @@ TEST(WindowPlacement, MovesTheFrameInAsLittleAsNeeded) {
       {"wider than the area", {279, 159, 1379, 400}, {0, 0, 1024, 768}, {0, 159, 1100, 400}},
   };
   for (const PlacementCase& test : cases) {
-    const RECT placed = win32::MovedInside(test.frame, test.area);
+    const RECT placed = front::win32::MovedInside(test.frame, test.area);
     EXPECT_EQ(placed.left, test.placed.left) << test.what;
     EXPECT_EQ(placed.top, test.placed.top) << test.what;
     EXPECT_EQ(placed.right, test.placed.right) << test.what;
@@ -210,7 +210,7 @@ TEST_F(Win32Window, PlacesItsControlsWithTheirTextsAndFont) {
                                           DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
     ::SendMessageW(form_->Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(requested), FALSE);
     EXPECT_GT(::SendMessageW(form_->Memo1, EM_GETLINECOUNT, 0, 0), 19)
-        << "the window left \"MS Sans Serif\" for " << pet::ToUtf8(font.lfFaceName)
+        << "the window left \"MS Sans Serif\" for " << text::ToUtf8(font.lfFaceName)
         << " though the welcome fits in it";
     ::SendMessageW(form_->Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), FALSE);
     ::DeleteObject(requested);
@@ -225,14 +225,14 @@ TEST_F(Win32Window, EachWelcomeLineFitsTheMemoOnOneLine) {
     wchar_t text[128] = {};
     *reinterpret_cast<WORD*>(text) = 127;
     text[::SendMessageW(form_->Memo1, EM_GETLINE, line, reinterpret_cast<LPARAM>(text))] = L'\0';
-    EXPECT_EQ(pet::ToUtf8(text), front::WelcomeLineTexts[line]) << "line " << line;
+    EXPECT_EQ(text::ToUtf8(text), front::WelcomeLineTexts[line]) << "line " << line;
   }
 }
 
 // Lines that fit whatever the system draws keep the face asked for, even
 // where the system draws another one.
 TEST_F(Win32Window, ShortLinesKeepTheRequestedFace) {
-  const HFONT font = win32::CreateFormFont(form_->Memo1, 11, {L"Welcome", L"back."});
+  const HFONT font = front::win32::CreateFormFont(form_->Memo1, 11, {L"Welcome", L"back."});
   LOGFONTW chosen{};
   ASSERT_EQ(::GetObjectW(font, sizeof chosen, &chosen), static_cast<int>(sizeof chosen));
   EXPECT_STREQ(chosen.lfFaceName, L"MS Sans Serif");
@@ -286,13 +286,13 @@ TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
   for (const auto& key : EnterKeys) {
     ASSERT_EQ(::GetFocus(), form_->Button1) << key.key;
     ::PostMessageW(form_->Button1, WM_KEYDOWN, VK_RETURN, key.lParam);
-    win32::ProcessMessages(form_->Handle);
+    front::win32::ProcessMessages(form_->Handle);
     EXPECT_EQ(chooser_.asked, ++clicks) << key.key << " did not click the button";
   }
   // On the memo, Return clicks nothing.
   ::SetFocus(form_->Memo1);
   ::PostMessageW(form_->Memo1, WM_KEYDOWN, VK_RETURN, EnterKeys[0].lParam);
-  win32::ProcessMessages(form_->Handle);
+  front::win32::ProcessMessages(form_->Handle);
   EXPECT_EQ(chooser_.asked, clicks);
 }
 
@@ -301,7 +301,7 @@ TEST_F(Win32Window, ReturnAndKeypadEnterClickTheFocusedButton) {
 TEST_F(Win32Window, ReturnClicksTheButtonAfterTabLeftItAndCameBack) {
   const auto press = [this](WPARAM key, LPARAM lParam) {
     ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, lParam);
-    win32::ProcessMessages(form_->Handle);
+    front::win32::ProcessMessages(form_->Handle);
   };
   int clicks = 0;
   for (const auto& key : EnterKeys) {

@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "cli/cli.h"
-#include "pet/fault_seam.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "pet/system/fault_seam.h"
 #include "tests/cli/cli_run.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
@@ -46,7 +46,7 @@ TEST_F(WindowsFiles, RescuesAPetWhoseNameIsOutsideTheAnsiCodePage) {
   const fs::path file = dir_.Path() / name;
   fs::copy_file(Fixture("runaway.pet"), file);
   // The command takes UTF-8, as pellorin-cli.exe passes its arguments on.
-  const CliRun run = Rescue(pet::ToUtf8(file.wstring()));
+  const CliRun run = Rescue(text::ToUtf8(file.wstring()));
   EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
   EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
   std::ifstream in(file, std::ios::binary);
@@ -236,7 +236,7 @@ TEST_F(WindowsFiles, TheReplacedPetKeepsItsOwnAccessList) {
   // Wine keeps a list only as far as the Unix mode bits can show it.
   const std::wstring fresh = AccessListOf(Pet("Fresh.pet"));
   if (fresh == before) {
-    GTEST_SKIP() << "a new file here gets the pet's access list anyway: " << pet::ToUtf8(before);
+    GTEST_SKIP() << "a new file here gets the pet's access list anyway: " << text::ToUtf8(before);
   }
   fs::remove(dir_.Path() / "Fresh.pet");
 

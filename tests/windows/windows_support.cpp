@@ -6,7 +6,7 @@
 
 namespace testing_support {
 
-std::wstring Wide(const std::string& utf8) { return pet::ToWide(utf8); }
+std::wstring Wide(const std::string& utf8) { return text::ToWide(utf8); }
 
 HeldFile::HeldFile(const std::string& path, DWORD share)
     : handle_(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,

@@ -20,6 +20,8 @@ constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 // Who acts on an interrupt. Idle: any thread ends the process at once.
 // Saving: the saving thread does, as only it knows when its temporary is
 // named. Ending: a handler has started to end the process; no save starts.
+// The signal mask would not spare these states: it is each thread's own,
+// and a signal sent to the process may reach any thread.
 enum State : int { Idle, Saving, Ending };
 std::atomic<int> Current{Idle};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free state");
@@ -31,9 +33,13 @@ char TemporaryName[PATH_MAX];
 volatile sig_atomic_t TemporaryNoted = 0;
 
 // Interrupts are held with a flag the handler reads, not with the signal
-// mask, which would cost two system calls each time. Only the saving thread
-// sets it, and only its handler defers: a held signal is kept in Pending
-// and raised again when the hold ends.
+// mask, which would cost two system calls each time, twice a pet. Measured
+// on a rescue of 1000 pets of 4000 bytes on tmpfs: a save makes 25 system
+// calls a pet (strace -c), which the mask would bring to 29, and one block
+// and unblock of the mask costs about 7 us here, where a pet's whole rescue
+// takes 100 to 140 us: the plain form would make each pet some 10% slower.
+// Only the saving thread sets the flag, and only its handler defers: a held
+// signal is kept in Pending and raised again when the hold ends.
 volatile sig_atomic_t Held = 0;
 volatile sig_atomic_t Pending = 0;
 

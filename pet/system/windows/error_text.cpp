@@ -45,7 +45,7 @@ std::string FromSystem(DWORD code, DWORD language) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (length == 0 || text == nullptr) return {};
-  std::string result = ToUtf8(std::wstring_view(text, length));
+  std::string result = text::ToUtf8(std::wstring_view(text, length));
   ::LocalFree(text);
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
                              result.back() == '.' || result.back() == ' ')) {

@@ -9,7 +9,7 @@
 #include <aclapi.h>
 // clang-format on
 
-#include "pet/fault_seam.h"
+#include "pet/system/fault_seam.h"
 #include "text/wide_text.h"
 
 namespace pet::system {
@@ -23,14 +23,14 @@ bool IsRefusal(DWORD error) {
 
 }  // namespace
 
-std::error_code ReadMetadata(const std::string& source, NativeFile, const Permissions& kept,
+std::error_code ReadMetadata(const std::string& source, NativeFile, const Permissions& rights,
                              std::uint32_t, Metadata& metadata) {
   metadata = {};
-  metadata.Kept = kept;
+  metadata.Rights = rights;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD error =
-      ::GetNamedSecurityInfoW(ToWide(source).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, nullptr, nullptr, &descriptor);
+  const DWORD error = ::GetNamedSecurityInfoW(text::ToWide(source).c_str(), SE_FILE_OBJECT,
+                                              DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                              nullptr, &descriptor);
   // A file system without access lists (FAT) has none to keep.
   if (error != ERROR_SUCCESS) {
     return IsRefusal(error) ? std::error_code()

@@ -154,7 +154,7 @@ bool RenameOver(HANDLE temporary, const std::wstring& target) {
 }  // namespace
 
 std::error_code Examine(const std::string& path, FileStatus& status) {
-  const std::wstring wide = ToWide(path);
+  const std::wstring wide = text::ToWide(path);
   if (IsDevicePath(wide)) {
     status = {};
     status.Kind = IsReservedName(wide) ? FileKind::DeviceName : FileKind::Other;
@@ -184,7 +184,7 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
 
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened) {
-  const std::wstring wide = ToWide(path);
+  const std::wstring wide = text::ToWide(path);
   if (IsDevicePath(wide)) return std::make_error_code(std::errc::invalid_argument);
   // Read-only, shared with readers; a rescue's open shares it with no
   // writer, so that nobody may write the pet until the rescue lets go of it
@@ -217,7 +217,7 @@ std::error_code OpenPlainFile(const std::string&, NativeFile&, FileStatus&) {
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus&) {
   // Windows ignores the read-only attribute of a folder for the files in it,
   // and its access lists answer only when the temporary is created.
-  const DWORD attributes = ::GetFileAttributesW(ToWide(folder).c_str());
+  const DWORD attributes = ::GetFileAttributesW(text::ToWide(folder).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {};
   }
@@ -230,7 +230,7 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, File
   // that nobody may write it.
   HANDLE handle = INVALID_HANDLE_VALUE;
   RetriedWhileShared([&] {
-    handle = ::CreateFileW(ToWide(path).c_str(), GENERIC_WRITE,
+    handle = ::CreateFileW(text::ToWide(path).c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     return handle != INVALID_HANDLE_VALUE;
@@ -246,7 +246,7 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, File
 }
 
 std::error_code ResolveLink(const std::string& path, std::string& target) {
-  const HANDLE handle = OpenForStatus(ToWide(path));
+  const HANDLE handle = OpenForStatus(text::ToWide(path));
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   std::wstring resolved(MAX_PATH, L'\0');
   DWORD length =
@@ -266,7 +266,7 @@ std::error_code ResolveLink(const std::string& path, std::string& target) {
   } else if (resolved.rfind(LR"(\\?\)", 0) == 0) {
     resolved = resolved.substr(4);
   }
-  target = ToUtf8(resolved);
+  target = text::ToUtf8(resolved);
   return {};
 }
 
@@ -333,7 +333,7 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileS
   // rename, which is how another run tells it is held; open to take the
   // pet's access list.
   const HANDLE handle =
-      ::CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+      ::CreateFileW(text::ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
                     FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
@@ -343,7 +343,7 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileS
     return LastError();
   }
   if (const std::error_code error = StatusOfHandle(handle, created)) {
-    ::DeleteFileW(ToWide(path).c_str());
+    ::DeleteFileW(text::ToWide(path).c_str());
     ::CloseHandle(handle);
     return error;
   }
@@ -352,7 +352,7 @@ std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileS
 }
 
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&) {
-  const std::wstring wide = ToWide(path);
+  const std::wstring wide = text::ToWide(path);
   found = AtTemporaryName::Nothing;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -384,7 +384,7 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, 
 std::error_code LookAtTemporaryName(const std::string& path, const std::string&,
                                     AtTemporaryName& found, std::uint32_t&) {
   found = AtTemporaryName::Nothing;
-  const DWORD attributes = ::GetFileAttributesW(ToWide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(text::ToWide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return IsNotFound(::GetLastError()) ? std::error_code() : LastError();
   }
@@ -404,7 +404,7 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   std::error_code result;
   if (file == NoFile || !::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo,
                                                       &disposition, sizeof disposition)) {
-    if (!::DeleteFileW(ToWide(path).c_str()) && !IsNotFound(::GetLastError())) {
+    if (!::DeleteFileW(text::ToWide(path).c_str()) && !IsNotFound(::GetLastError())) {
       result = LastError();
     }
   }
@@ -418,14 +418,15 @@ std::error_code ExchangeWithTemporary(const std::string&, const std::string&) {
 }
 
 std::error_code RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(ToWide(path).c_str()) && !IsNotFound(::GetLastError())) return LastError();
+  if (!::DeleteFileW(text::ToWide(path).c_str()) && !IsNotFound(::GetLastError()))
+    return LastError();
   return {};
 }
 
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target) {
   const HANDLE handle = AsHandle(temporary);
-  const std::wstring wideTarget = ToWide(target);
+  const std::wstring wideTarget = text::ToWide(target);
   if (const std::error_code error = TakeAttributes(handle, wideTarget)) return error;
   if (RetriedWhileShared([&] { return RenameOver(handle, wideTarget); })) return {};
   const DWORD error = ::GetLastError();
@@ -438,7 +439,7 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
   }
   // A file system that cannot rename through the handle: by name.
   if (RetriedWhileShared([&] {
-        return ::MoveFileExW(ToWide(temporaryPath).c_str(), wideTarget.c_str(),
+        return ::MoveFileExW(text::ToWide(temporaryPath).c_str(), wideTarget.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
       })) {
     return {};

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "pet/fault_seam.h"
+#include "pet/system/fault_seam.h"
 
 namespace pet::system {
 
@@ -36,7 +36,7 @@ constexpr std::uint32_t NoId = 0xffffffff;
 
 // The flags worth keeping; never immutable or append-only, which would
 // forbid the rename and every later save.
-constexpr std::uint32_t KeptFlags =
+constexpr std::uint32_t CarriedFlags =
     FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOMP_FL;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
@@ -157,7 +157,7 @@ std::vector<AccessEntry> EntriesOf(const Metadata& pet) {
     }
     return entries;
   }
-  const std::uint32_t mode = pet.Kept.Mode;
+  const std::uint32_t mode = pet.Rights.Mode;
   return {{OwnerEntry, (mode >> 6) & 07}, {GroupEntry, (mode >> 3) & 07}, {OtherEntry, mode & 07}};
 }
 
@@ -252,8 +252,8 @@ std::string HandoverList(const Metadata& pet, const CopyOutcome& outcome, std::u
       entry.Permissions = groupRights & other & namedGroups;
     }
   }
-  if (needed.Owner) Grant(entries, NamedUserEntry, pet.Kept.Owner, ownerRights);
-  if (needed.Group) Grant(entries, NamedGroupEntry, pet.Kept.Group, groupRights);
+  if (needed.Owner) Grant(entries, NamedUserEntry, pet.Rights.Owner, ownerRights);
+  if (needed.Group) Grant(entries, NamedGroupEntry, pet.Rights.Group, groupRights);
   std::uint32_t owner = 0, group = 0, groupClass = 0;
   bool named = false;
   for (const AccessEntry& entry : entries) {
@@ -279,7 +279,7 @@ bool IsMemberOf(gid_t group) {
 }
 
 std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
-  std::uint32_t mode = pet.Kept.Mode & 07777;
+  std::uint32_t mode = pet.Rights.Mode & 07777;
   if (!outcome.OwnerKept) mode &= ~static_cast<std::uint32_t>(S_ISUID);
   if (!outcome.GroupKept) mode &= ~static_cast<std::uint32_t>(S_ISGID);
   if (outcome.HandedOver) return (mode & 07000) | outcome.ListMode;
@@ -318,10 +318,10 @@ std::error_code RemoveInheritedAccessList(int descriptor) {
 
 }  // namespace
 
-std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const Permissions& kept,
-                             std::uint32_t saver, Metadata& metadata) {
+std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
+                             const Permissions& rights, std::uint32_t saver, Metadata& metadata) {
   metadata = {};
-  metadata.Kept = kept;
+  metadata.Rights = rights;
   // By name: the access list needs no permission on the pet to be read.
   // Most pets have no attributes or a few short names: one call into a
   // buffer on the stack, and the size asked for only when it is too small.
@@ -371,7 +371,7 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
   }
   // Someone else's pet becomes the saver's: it must give them no more than
   // they had (what the access list or mode bits granted them).
-  if (saver != 0 && saver != kept.Owner) {
+  if (saver != 0 && saver != rights.Owner) {
     metadata.SaverRights = 0;
     for (const auto& [access, bit] : {std::pair{R_OK, 04u}, {W_OK, 02u}, {X_OK, 01u}}) {
       if (::faccessat(AT_FDCWD, source.c_str(), access, AT_EACCESS) == 0) {
@@ -381,10 +381,10 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
   }
   // The flags as the load read them; else through the file the load kept
   // open, or one opened for them.
-  if (kept.FlagsRead) {
-    metadata.HasFlags = kept.HasFlags;
-    metadata.Flags = kept.Flags;
-    metadata.CarriesFlags = (metadata.Flags & KeptFlags) != 0;
+  if (rights.FlagsRead) {
+    metadata.HasFlags = rights.HasFlags;
+    metadata.Flags = rights.Flags;
+    metadata.CarriesFlags = (metadata.Flags & CarriedFlags) != 0;
     return {};
   }
   const int descriptor =
@@ -395,7 +395,7 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded, const
     int flags = 0;
     metadata.HasFlags = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
     metadata.Flags = static_cast<std::uint32_t>(flags);
-    metadata.CarriesFlags = metadata.HasFlags && (metadata.Flags & KeptFlags) != 0;
+    metadata.CarriesFlags = metadata.HasFlags && (metadata.Flags & CarriedFlags) != 0;
     if (loaded == NoFile) ::close(descriptor);
   }
   return {};
@@ -411,17 +411,17 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
   // A change of owner or group clears only set-id bits, which a new file
   // does not have yet.
   outcome.ModeKnown = true;
-  const bool ownerDiffers = outcome.Now.Owner != pet.Kept.Owner;
-  const bool groupDiffers = outcome.Now.Group != pet.Kept.Group;
+  const bool ownerDiffers = outcome.Now.Owner != pet.Rights.Owner;
+  const bool groupDiffers = outcome.Now.Group != pet.Rights.Group;
   if (!ownerDiffers && !groupDiffers) return {};
   // Only root may give a file away; a member of the pet's group may give
   // the file that group, so that the pet's owner can still open it.
   const bool root = ::geteuid() == 0;
   outcome.OwnerKept = root || !ownerDiffers;
   if (!groupDiffers && !root) return {};
-  const uid_t owner = root ? pet.Kept.Owner : static_cast<uid_t>(-1);
+  const uid_t owner = root ? pet.Rights.Owner : static_cast<uid_t>(-1);
   const std::error_code error = RunSaveStep(SaveStep::CopyOwner, [&] {
-    return Checked([&] { return ::fchown(Descriptor(file), owner, pet.Kept.Group); });
+    return Checked([&] { return ::fchown(Descriptor(file), owner, pet.Rights.Group); });
   });
   if (!error) return {};
   // A file system without owners; or not a member of the pet's group.
@@ -454,12 +454,12 @@ std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus
   if (user == 0) return {};
   // The group bits are the mask when the pet has a list: at least what the
   // owning group had.
-  const std::uint32_t mode = status.Kept.Mode;
+  const std::uint32_t mode = status.Rights.Mode;
   const std::uint32_t owner = mode >> 6 & 07, group = mode >> 3 & 07, other = mode & 07;
   // Among the groups or others, they would lose their rights or gain
   // others' (see NeededFor).
-  const bool ownerMoves = user != status.Kept.Owner && (owner != other || group != other);
-  const bool groupMoves = group != other && !IsMemberOf(status.Kept.Group);
+  const bool ownerMoves = user != status.Rights.Owner && (owner != other || group != other);
+  const bool groupMoves = group != other && !IsMemberOf(status.Rights.Group);
   if (!ownerMoves && !groupMoves) return {};
   // The new file is made beside the pet, on its file system.
   return RunSaveStep(SaveStep::CheckAccessLists, [&] {
@@ -545,7 +545,7 @@ bool FolderPassesOnFlags(const std::string& folder) {
   int flags = 0;
   const bool read = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
   ::close(descriptor);
-  return read && (static_cast<std::uint32_t>(flags) & KeptFlags) != 0;
+  return read && (static_cast<std::uint32_t>(flags) & CarriedFlags) != 0;
 }
 
 std::error_code CopyFlags(NativeFile file, const Metadata& pet) {
@@ -553,7 +553,7 @@ std::error_code CopyFlags(NativeFile file, const Metadata& pet) {
   int flags = 0;
   if (::ioctl(Descriptor(file), FS_IOC_GETFLAGS, &flags) != 0) return {};
   const auto now = static_cast<std::uint32_t>(flags);
-  const std::uint32_t wanted = (now & ~KeptFlags) | (pet.Flags & KeptFlags);
+  const std::uint32_t wanted = (now & ~CarriedFlags) | (pet.Flags & CarriedFlags);
   if (wanted == now) return {};
   flags = static_cast<int>(wanted);
   const std::error_code error = RunSaveStep(SaveStep::CopyFlags, [&] {

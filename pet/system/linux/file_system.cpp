@@ -1,4 +1,6 @@
-// The pet file's system calls on Linux and other POSIX systems.
+// The pet file's system calls on Linux (leases, renameat2, the flags of
+// linux/fs.h); its error texts and interrupt clean-up, plain POSIX, are in
+// pet/system/posix/.
 #include "pet/system/file_calls.h"
 
 #include <fcntl.h>
@@ -41,7 +43,8 @@ FileStatus StatusFrom(const struct stat& status) {
   // could write the file anyway, but is held to it as everyone else is.
   result.MarkedReadOnly = (status.st_mode & S_IWUSR) == 0;
   result.Links = static_cast<std::uint32_t>(status.st_nlink);
-  result.Kept = {static_cast<std::uint32_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
+  result.Rights = {static_cast<std::uint32_t>(status.st_mode & 07777), status.st_uid,
+                   status.st_gid};
   return result;
 }
 
@@ -173,7 +176,7 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   if (::stat(folder.c_str(), &status) != 0) return denied;
   if (::geteuid() == 0) {
     if ((status.st_mode & S_IWUSR) == 0) return denied;
-  } else if (StickyFolderKeepsOut(status, file.Kept.Owner)) {
+  } else if (StickyFolderKeepsOut(status, file.Rights.Owner)) {
     return std::make_error_code(std::errc::operation_not_permitted);
   }
   return {};
@@ -183,16 +186,16 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opene
                                        FileStatus& status) {
   if (opened != NoFile) {
     int flags = 0;
-    status.Kept.FlagsRead = true;
-    status.Kept.HasFlags = ::ioctl(static_cast<int>(opened), FS_IOC_GETFLAGS, &flags) == 0;
-    status.Kept.Flags = status.Kept.HasFlags ? static_cast<std::uint32_t>(flags) : 0;
-    if ((status.Kept.Flags & FS_IMMUTABLE_FL) != 0) {
+    status.Rights.FlagsRead = true;
+    status.Rights.HasFlags = ::ioctl(static_cast<int>(opened), FS_IOC_GETFLAGS, &flags) == 0;
+    status.Rights.Flags = status.Rights.HasFlags ? static_cast<std::uint32_t>(flags) : 0;
+    if ((status.Rights.Flags & FS_IMMUTABLE_FL) != 0) {
       return std::make_error_code(std::errc::operation_not_permitted);
     }
     // The owner's access list entry is the owner's mode bits, whose write
     // bit the caller checked: the owner, and root, may write it.
     const uid_t user = ::geteuid();
-    if (user == 0 || user == status.Kept.Owner) return {};
+    if (user == 0 || user == status.Rights.Owner) return {};
   }
   // Root passes here; it is held to the owner's write bit at the load.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
