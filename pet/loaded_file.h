@@ -31,7 +31,7 @@ struct LoadedPet {
 };
 
 // The last load's, process-wide like PetImage, which LoadPet fills and
-// returns and the spec-shaped SavePet(path) saves against.
+// returns and the one-argument SavePet(path) saves against.
 LoadedPet& LastLoadedPet();
 
 // Makes loaded the file at path (target, with the status given) and the
