@@ -186,7 +186,8 @@ void SayFailure(std::ostream& err, const std::string& path, std::string_view des
 // What a rescue did with a pet that loaded and was reported on.
 enum class Outcome { Rescued, HadNoNeglect };
 
-Outcome Rescue(const std::string& path, const std::string& header, bool dryRun, std::ostream& out) {
+Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
+               pet::FolderFlushBatch* batch, std::ostream& out) {
   StreamReport report(out, header);
   GivenPath chooser(path);
   bool hadNeglect = false;
@@ -195,7 +196,7 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun, 
     hadNeglect = true;
     CheckDelivered(out, path, ReportLostBeforeSave);
   };
-  front::RescueServices services{report, chooser, beforeSave, !dryRun};
+  front::RescueServices services{report, chooser, beforeSave, !dryRun, batch};
   try {
     front::Button1Click(services);
   } catch (const pet::NeglectLeft&) {
@@ -298,9 +299,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   const bool withHeaders = pets.size() > 1;
   // Each folder is flushed once, after all its pets' renames; the run tells
-  // of success only after that.
+  // of success only after that. Each rescue is handed the batch.
   std::optional<pet::FolderFlushBatch> folderFlush;
   if (command == "rescue" && !dryRun) folderFlush.emplace();
+  pet::FolderFlushBatch* const batch = folderFlush ? &*folderFlush : nullptr;
   for (const std::string& given : pets) {
     std::string path = given;
     try {
@@ -309,7 +311,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
         Show(path, header, out);
-      } else if (Rescue(path, header, dryRun, out) == Outcome::HadNoNeglect) {
+      } else if (Rescue(path, header, dryRun, batch, out) == Outcome::HadNoNeglect) {
         Say(err, path, "has no neglect, so the pet file was left as it was");
       } else if (dryRun) {
         Say(err, path, "dry run, nothing was written");

@@ -15,8 +15,10 @@ void GetPetBack(RescueServices& services) {
   if (!services.Chooser.Execute()) return;
   // Loaded for rewriting in a dry run too, so that it refuses what the rescue
   // would, in the same words; on Linux neither load opens the pet for writing.
-  // The save takes what it needs of the load from loaded.
-  pet::LoadedPet& loaded = pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting);
+  // The save takes what it needs of the load, its batch among it, from
+  // loaded.
+  pet::LoadedPet& loaded =
+      pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting, services.Batch);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
   const pet::RescueResult rescue = pet::RedistributeNeglect();

@@ -5,6 +5,10 @@
 
 #include "pet/report_sink.h"
 
+namespace pet {
+class FolderFlushBatch;
+}  // namespace pet
+
 namespace front {
 
 // Where the pet lives when the game is installed in its usual place.
@@ -31,6 +35,9 @@ struct RescueServices {
   // False for a dry run: everything happens but the save, and whatever the
   // save would refuse before writing is refused as it would be.
   bool WriteBack = true;
+  // The batch of many rescues this one is part of (pellorin-cli's), which
+  // flushes the pet's folder once at its end; null for a single rescue.
+  pet::FolderFlushBatch* Batch = nullptr;
 };
 
 // The click on "Get runaway back": clears the report, points the dialog at

@@ -54,7 +54,7 @@ FileStatus StatusOfPetFile(const std::string& path) {
 // (and gets what the save needs of the file opened, when one is); target is
 // set to the file the path finally names.
 void CheckReplaceable(const std::string& path, FileStatus& status, std::string& target,
-                      system::NativeFile opened = system::NoFile) {
+                      FolderFlushBatch* batch, system::NativeFile opened = system::NoFile) {
   // Root could write to any file, but a file its owner may not write is one
   // the user marked read-only, and the rescue must not go behind their back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
@@ -83,8 +83,9 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
                   "you may not write to the pet file, so it cannot be replaced; rescue it as a "
                   "user who may, or allow writing to it, and try again");
   }
-  const std::error_code error = RunSaveStep(
-      SaveStep::CheckFolder, [&] { return FolderAllowsReplacing(FolderOf(target), status); });
+  const std::error_code error = RunSaveStep(SaveStep::CheckFolder, [&] {
+    return FolderAllowsReplacing(batch, FolderOf(target), status);
+  });
   if (error == std::errc::read_only_file_system) {
     throw Refusal(std::errc::read_only_file_system, path,
                   "the pet file is on a read-only disk or file system, so it cannot be "
@@ -103,7 +104,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   }
   // Someone else's pet: the new file is this user's, and must leave its
   // owner and group what they had.
-  const std::error_code keeps = RightsCanBeKept(FolderOf(target), target, status);
+  const std::error_code keeps = RightsCanBeKept(batch, FolderOf(target), target, status);
   if (keeps == std::errc::operation_not_supported) {
     const std::string owner = system::UserName(status.Rights.Owner);
     throw Refusal(std::errc::operation_not_supported, path,
@@ -143,9 +144,10 @@ void RefuseMarkedReadOnly(const std::string& path) {
                 "the pet file is marked read-only; allow writing to it and try again");
 }
 
-FileStatus ExamineForWriting(const std::string& path, std::string& target) {
+FileStatus ExamineForWriting(const std::string& path, std::string& target,
+                             FolderFlushBatch* batch) {
   FileStatus status = StatusOfPetFile(path);
-  CheckReplaceable(path, status, target);
+  CheckReplaceable(path, status, target, batch);
   return status;
 }
 
@@ -166,7 +168,8 @@ void FileHandle::Check(const std::error_code& error, const char* action) const {
   if (error) throw IoFailure(error, displayPath_, action);
 }
 
-const FileStatus& FileHandle::OpenExisting(const std::string& path, Access access) {
+const FileStatus& FileHandle::OpenExisting(const std::string& path, Access access,
+                                           FolderFlushBatch* batch) {
   Abandon();
   displayPath_ = path;
   target_.clear();
@@ -177,7 +180,7 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
     try {
       RefuseIfNoPetFile(path, opened_);
       if (access == Access::ReadWrite) {
-        CheckReplaceable(path, opened_, target_, file_);
+        CheckReplaceable(path, opened_, target_, batch, file_);
         GuardAgainstWriters(path);
       }
     } catch (...) {
@@ -187,7 +190,7 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
     return opened_;
   }
   const FileStatus examined =
-      access == Access::ReadWrite ? ExamineForWriting(path, target_) : StatusOfPetFile(path);
+      access == Access::ReadWrite ? ExamineForWriting(path, target_, batch) : StatusOfPetFile(path);
   const std::error_code error = system::OpenFile(path, access, file_, opened_);
   if (access == Access::ReadWrite && system::IsFileInUse(error)) throw HeldOpenForWriting(path);
   Check(error, "open the pet file");
@@ -270,7 +273,7 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
 }
 
 void FileHandle::CopyMetadata(const std::string& source, system::NativeFile loaded,
-                              const system::Permissions& rights) {
+                              const system::Permissions& rights, FolderFlushBatch* batch) {
   // The steps run their setting calls through RunSaveStep themselves.
   system::Metadata pet;
   // The new file is the saver's own, as created.
@@ -286,7 +289,7 @@ void FileHandle::CopyMetadata(const std::string& source, system::NativeFile load
   Check(system::CopyMode(file_, pet, outcome), "give the new pet file its permissions");
   // A new file starts with no flags but those its folder passes on: with
   // none on the pet to carry and none from the folder, nothing to look at.
-  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(FolderOf(source)))) {
+  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(batch, FolderOf(source)))) {
     Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
   }
 }

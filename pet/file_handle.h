@@ -7,6 +7,8 @@
 
 namespace pet {
 
+class FolderFlushBatch;
+
 using system::Access;
 
 // The pet file as the load and the save see it: the system calls of
@@ -27,9 +29,11 @@ class FileHandle {
   // ever read or waited on. For Access::ReadWrite (a rescue) also refuses
   // what ExamineForWriting refuses and a file another program has open for
   // writing, and guards the file against writers while it stays open
-  // (system::GuardAgainstWriters) where the system can. Returns the status
-  // of the file opened.
-  const system::FileStatus& OpenExisting(const std::string& path, Access access);
+  // (system::GuardAgainstWriters) where the system can; batch, null or the
+  // load's, answers the folder's checks. Returns the status of the file
+  // opened.
+  const system::FileStatus& OpenExisting(const std::string& path, Access access,
+                                         FolderFlushBatch* batch);
   // Whether OpenExisting put a guard on the file it opened.
   bool Guarded() const { return guarded_; }
   // The file OpenExisting opened, its links followed; the path itself when
@@ -48,9 +52,10 @@ class FileHandle {
   void Write(const std::uint8_t* buffer, std::int32_t count);
   // Gives the file what it takes over from the pet file at source (see
   // pet/system/file_metadata.h), with rights as the load saw them; loaded is the pet
-  // file as the load kept it open, or NoFile.
+  // file as the load kept it open, or NoFile; batch, null or the load's,
+  // answers whether the folder passes flags on.
   void CopyMetadata(const std::string& source, system::NativeFile loaded,
-                    const system::Permissions& rights);
+                    const system::Permissions& rights, FolderFlushBatch* batch);
   void SyncToDisk();
   // The status of the temporary once size bytes are written: the one its
   // creation found, with that size (its permissions are the pet's by then).
@@ -86,9 +91,11 @@ extern FileHandle PetFile;
 // read-only or immutable, one this user may not write, one the folder does
 // not let this user replace (no write permission, a read-only file system,
 // a sticky folder and someone else's file), and someone else's file whose
-// owner or group a new file written by this user would lock out. Throws
+// owner or group a new file written by this user would lock out. The
+// folder's checks go through batch, null or the load's. Throws
 // PetFileError.
-system::FileStatus ExamineForWriting(const std::string& path, std::string& target);
+system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
+                                     FolderFlushBatch* batch);
 
 // Looks once at the temporary's name of a pet (name) and removes a temporary
 // abandoned there by a killed save. Throws PetFileError naming the file when

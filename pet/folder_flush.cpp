@@ -1,28 +1,26 @@
 #include "pet/folder_flush.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include "pet/file_path.h"
-#include "pet/folder_batch_steps.h"
+#include "pet/loaded_file.h"
 #include "pet/system/fault_seam.h"
 #include "pet/system/file_calls.h"
 #include "pet/system/file_metadata.h"
 
 namespace pet {
 
-namespace {
-
-// The folders a living batch is to flush, each with the pets renamed in it.
-struct PendingFolder {
-  std::string Folder;
-  std::vector<std::string> Pets;
-};
-
-struct Batch {
-  bool Open = false;
+struct FolderFlushBatch::Notes {
+  // A folder to flush, with the pets renamed in it.
+  struct PendingFolder {
+    std::string Folder;
+    std::vector<std::string> Pets;
+  };
   std::vector<PendingFolder> Folders;
   std::unordered_map<std::string, std::size_t> IndexOf;
   // The answers of CheckFolderAllowsReplacing, by folder and file owner.
@@ -33,7 +31,8 @@ struct Batch {
   std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
       RightsKept;
 };
-Batch Current;
+
+namespace {
 
 PetFileError FlushFailure(const std::error_code& error, const std::string& path) {
   return IoFailure(error, path, "flush the pet file's folder to disk",
@@ -47,19 +46,21 @@ std::error_code SyncFolderStep(const std::string& folder) {
 
 }  // namespace
 
-FolderFlushBatch::FolderFlushBatch() { Current = {true, {}, {}, {}, {}, {}}; }
+FolderFlushBatch::FolderFlushBatch() : notes_(std::make_unique<Notes>()) {}
 
 FolderFlushBatch::~FolderFlushBatch() {
-  for (const PendingFolder& pending : Current.Folders) system::SyncFolder(pending.Folder);
-  Current = {};
+  for (const Notes::PendingFolder& pending : notes_->Folders) system::SyncFolder(pending.Folder);
+  // A later save of the last load, with the batch gone, flushes at once.
+  LoadedPet& last = LastLoadedPet();
+  if (last.Batch == this) last.Batch = nullptr;
 }
 
 std::vector<FolderFlushBatch::Failure> FolderFlushBatch::Flush() {
-  std::vector<PendingFolder> folders = std::move(Current.Folders);
-  Current.Folders.clear();
-  Current.IndexOf.clear();
+  std::vector<Notes::PendingFolder> folders = std::move(notes_->Folders);
+  notes_->Folders.clear();
+  notes_->IndexOf.clear();
   std::vector<Failure> failures;
-  for (const PendingFolder& pending : folders) {
+  for (const Notes::PendingFolder& pending : folders) {
     const std::error_code error = SyncFolderStep(pending.Folder);
     if (!error) continue;
     for (const std::string& path : pending.Pets)
@@ -68,43 +69,44 @@ std::vector<FolderFlushBatch::Failure> FolderFlushBatch::Flush() {
   return failures;
 }
 
-void FlushFolderOfReplaced(const std::string& path, const std::string& target) {
+void FlushFolderOfReplaced(FolderFlushBatch* batch, const std::string& path,
+                           const std::string& target) {
   std::string folder = FolderOf(target);
-  if (Current.Open) {
-    const auto [found, added] = Current.IndexOf.try_emplace(folder, Current.Folders.size());
-    if (added) Current.Folders.push_back({std::move(folder), {}});
-    Current.Folders[found->second].Pets.push_back(path);
+  if (batch) {
+    FolderFlushBatch::Notes& noted = batch->Noted();
+    const auto [found, added] = noted.IndexOf.try_emplace(folder, noted.Folders.size());
+    if (added) noted.Folders.push_back({std::move(folder), {}});
+    noted.Folders[found->second].Pets.push_back(path);
     return;
   }
   if (const std::error_code error = SyncFolderStep(folder)) throw FlushFailure(error, path);
 }
 
-std::error_code FolderAllowsReplacing(const std::string& folder, const system::FileStatus& file) {
-  if (!Current.Open) return system::CheckFolderAllowsReplacing(folder, file);
+std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string& folder,
+                                      const system::FileStatus& file) {
+  if (!batch) return system::CheckFolderAllowsReplacing(folder, file);
+  auto& answers = batch->Noted().Replacing;
   const auto key = std::make_pair(folder, file.Rights.Owner);
-  if (const auto known = Current.Replacing.find(key); known != Current.Replacing.end()) {
-    return known->second;
-  }
+  if (const auto known = answers.find(key); known != answers.end()) return known->second;
   const std::error_code answer = system::CheckFolderAllowsReplacing(folder, file);
-  Current.Replacing.emplace(key, answer);
+  answers.emplace(key, answer);
   return answer;
 }
 
-std::error_code RightsCanBeKept(const std::string& folder, const std::string& target,
-                                const system::FileStatus& file) {
-  if (!Current.Open) return system::CheckRightsCanBeKept(target, file);
+std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,
+                                const std::string& target, const system::FileStatus& file) {
+  if (!batch) return system::CheckRightsCanBeKept(target, file);
+  auto& answers = batch->Noted().RightsKept;
   const auto key = std::make_tuple(folder, file.Rights.Owner, file.Rights.Group, file.Rights.Mode);
-  if (const auto known = Current.RightsKept.find(key); known != Current.RightsKept.end()) {
-    return known->second;
-  }
+  if (const auto known = answers.find(key); known != answers.end()) return known->second;
   const std::error_code answer = system::CheckRightsCanBeKept(target, file);
-  Current.RightsKept.emplace(key, answer);
+  answers.emplace(key, answer);
   return answer;
 }
 
-bool FolderPassesOnFlags(const std::string& folder) {
-  if (!Current.Open) return true;
-  const auto [known, added] = Current.PassesOnFlags.try_emplace(folder, false);
+bool FolderPassesOnFlags(FolderFlushBatch* batch, const std::string& folder) {
+  if (!batch) return true;
+  const auto [known, added] = batch->Noted().PassesOnFlags.try_emplace(folder, false);
   if (added) known->second = system::FolderPassesOnFlags(folder);
   return known->second;
 }

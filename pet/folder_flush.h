@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,16 +9,19 @@
 namespace pet {
 
 // A rescue of many pets flushes each folder once, after the batch's renames,
-// instead of once a pet. While a FolderFlushBatch lives, SavePet leaves the
-// folder of each pet it replaced to it; each pet's new file is still on disk
-// before its rename, so a crash meanwhile leaves every pet exactly old or
-// exactly new, and only the renames since the last flush may be undone. A
-// run tells of success only after Flush. Without a batch (the window's
-// single rescue), SavePet flushes the folder at once. Batches do not nest.
+// instead of once a pet. The batch travels as a value: the command hands it
+// to each LoadPet, the LoadedPet returned records it, and SavePet of that
+// load leaves the folder of the pet it replaced to it (the steps of
+// pet/folder_batch_steps.h take it as a parameter). Each pet's new file is
+// still on disk before its rename, so a crash meanwhile leaves every pet
+// exactly old or exactly new, and only the renames since the last flush may
+// be undone. A run tells of success only after Flush. A load without a batch
+// (the window's single rescue) has SavePet flush the folder at once.
 class FolderFlushBatch {
  public:
   FolderFlushBatch();
   // Flushes what Flush was not called for, telling nobody: for unwinding.
+  // The last load, should it be of this batch, no longer is.
   ~FolderFlushBatch();
   FolderFlushBatch(const FolderFlushBatch&) = delete;
   FolderFlushBatch& operator=(const FolderFlushBatch&) = delete;
@@ -31,6 +35,14 @@ class FolderFlushBatch {
   // noted; a folder the disk refuses gives one failure for each pet in it,
   // with the message SavePet gives on its own.
   std::vector<Failure> Flush();
+
+  // What the batch has noted and learnt of its pets so far, for the steps
+  // of their saves (pet/folder_batch_steps.h); internal to the pet core.
+  struct Notes;
+  Notes& Noted() { return *notes_; }
+
+ private:
+  std::unique_ptr<Notes> notes_;
 };
 
 }  // namespace pet

@@ -46,17 +46,18 @@ void RefuseLeftover(const std::string& path) {
 
 }  // namespace
 
-LoadedPet& LoadPet(const std::string& path, LoadFor use) {
+LoadedPet& LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch) {
   AbandonOnFailure closeOnAnyExit;
   LoadedPet& loaded = LastLoadedPet();
   ForgetLoadedFile(loaded);
+  loaded.Batch = batch;
   RefuseLeftover(path);
   // The status is taken at the open, before the first read, so that a write
   // by the game while the file is read shows as a change when it is saved;
   // a rescue's open refuses a pet another program has open for writing,
   // and guards it against writers from then on where the system can.
-  const system::FileStatus status =
-      PetFile.OpenExisting(path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly);
+  const system::FileStatus status = PetFile.OpenExisting(
+      path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly, batch);
   PetImage.Size = 0;
 
   // Refuse before copying anything: a longer file would overrun Data, and a

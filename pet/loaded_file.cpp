@@ -180,7 +180,7 @@ SaveTarget TargetOfSave(const LoadedPet& loaded, const std::string& path) {
     }
     return save;
   }
-  const system::FileStatus examined = ExamineForWriting(path, save.Target);
+  const system::FileStatus examined = ExamineForWriting(path, save.Target, loaded.Batch);
   save.Rights = examined.Rights;
   save.Identity = examined.Identity;
   save.Links = examined.Links;

@@ -9,6 +9,8 @@
 
 namespace pet {
 
+class FolderFlushBatch;
+
 // What a load read of the pet file, and a save needs of it: which file it
 // was, where its links led, its status (identity, size, rights) and the
 // bytes it held, so that a save over it needs no second look and can tell
@@ -17,6 +19,9 @@ namespace pet {
 // are kept as they were: PetImage holds the rest. A save remembers the file
 // it wrote in the same way, for a further save of the same pet.
 struct LoadedPet {
+  // The batch of rescues the load was made for, which its save's checks
+  // and folder flush go through (pet/folder_flush.h); null without one.
+  FolderFlushBatch* Batch = nullptr;
   bool Known = false;
   std::string Key;     // the path as the load was given it, comparable
   std::string Target;  // empty when the load did not resolve a link

@@ -15,6 +15,7 @@ inline constexpr std::int32_t BlockSize = 2000;
 // ClearAbandonedTemporary) to end. Process-wide like PetImage: one rescue
 // at a time.
 struct LoadedPet;
+class FolderFlushBatch;
 
 // What a pet file is loaded for: only to be read, or to be rewritten by a
 // rescue, which the load checks the file allows before anything is read.
@@ -47,8 +48,11 @@ extern std::uint8_t Block[BlockSize];
 // program has open for writing (the game still running); the file then
 // stays open, guarded against other writers where the system can, until
 // the save, CheckSaveCanStart or ClearAbandonedTemporary ends the rescue.
+// batch is the FolderFlushBatch of a rescue of many pets, or null: the
+// LoadedPet returned belongs to it, and its save flushes the folder there.
 // Throws PetFileError.
-LoadedPet& LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting);
+LoadedPet& LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting,
+                   FolderFlushBatch* batch = nullptr);
 
 // Writes PetImage.Data[0, Size) over the existing file at path. The bytes go
 // to the pet's temporary beside it, which replaces the pet file only once all

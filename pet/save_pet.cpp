@@ -246,7 +246,7 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
     // bits), then all of it on disk before anything replaces the pet ("old
     // or new, never half").
     WritePetImage();
-    PetFile.CopyMetadata(save.Target, save.LoadedFile, save.Rights);
+    PetFile.CopyMetadata(save.Target, save.LoadedFile, save.Rights, loaded.Batch);
     PetFile.SyncToDisk();
     written = PetFile.WrittenStatus(PetImage.Size);
     written.Rights = save.Rights;
@@ -286,7 +286,7 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so.
-  FlushFolderOfReplaced(path, save.Target);
+  FlushFolderOfReplaced(loaded.Batch, path, save.Target);
   if (report) throw *report;
   if (save.Links > 1) throw OtherNamesKeepTheOldPet(path, save.Links);
 }

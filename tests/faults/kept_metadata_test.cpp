@@ -92,8 +92,8 @@ int SetFlags(const std::string& path, int flags) {
 
 bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY; }
 
-void Rescue(const std::string& path) {
-  pet::LoadPet(path);
+void Rescue(const std::string& path, pet::FolderFlushBatch* batch = nullptr) {
+  pet::LoadPet(path, pet::LoadFor::Rewriting, batch);
   ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
   pet::SavePet(path);
 }
@@ -190,7 +190,7 @@ TEST_F(KeptMetadata, FlagsTheFolderPassesOnAreNotAdded) {
   Rescue(path_);
   {
     pet::FolderFlushBatch batch;
-    Rescue(second);
+    Rescue(second, &batch);
     EXPECT_TRUE(batch.Flush().empty());
   }
 

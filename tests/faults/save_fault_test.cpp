@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "pet/folder_flush.h"
 #include "pet/interrupt_cleanup.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
@@ -66,6 +67,28 @@ TEST(SaveFault, AFailedFolderFlushAfterTheReplaceIsReported) {
   }
   EXPECT_EQ(ReadFile(path), NewPet());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// A pet loaded for a batch that ended before the pet was saved: the batch
+// flushes nothing more, so the save flushes the folder itself.
+TEST(SaveFault, APetWhoseBatchEndedIsFlushedByItsSave) {
+  TempDir dir;
+  const std::string path = OldPetIn(dir);
+  {
+    pet::FolderFlushBatch batch;
+    pet::LoadPet(path, pet::LoadFor::Rewriting, &batch);
+  }
+  pet::RedistributeNeglect();
+  int flushes = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::SyncFolder) ++flushes;
+      return 0;
+    });
+    pet::SavePet(path);
+  }
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(ReadFile(path), NewPet());
 }
 
 // The save of a loaded and rescued pet in a child that receives signal just
