@@ -4,29 +4,27 @@ namespace pet {
 
 namespace {
 
-constexpr char TryAgain[] = "close the game first, then rescue the pet again";
+// What another program did to the pet, which the rescue yields to: the
+// game may still be running.
+PetFileError YieldedToTheGame(const std::string& path, const char* what, const char* notDone) {
+  return Refusal(std::errc::device_or_resource_busy, path,
+                 std::string(what) + " (is the game still running?), so it was not " + notDone +
+                     "; close the game first, then rescue the pet again");
+}
 
 }  // namespace
 
 PetFileError HeldOpenForWriting(const std::string& path) {
-  return Refusal(std::errc::device_or_resource_busy, path,
-                 std::string("another program has the pet file open for writing (is the game "
-                             "still running?), so it was not rescued; ") +
-                     TryAgain);
+  return YieldedToTheGame(path, "another program has the pet file open for writing", "rescued");
 }
 
 PetFileError OpenedForWritingMeanwhile(const std::string& path) {
-  return Refusal(std::errc::device_or_resource_busy, path,
-                 std::string("another program opened the pet file for writing during the rescue "
-                             "(is the game still running?), so it was not overwritten; ") +
-                     TryAgain);
+  return YieldedToTheGame(path, "another program opened the pet file for writing during the rescue",
+                          "overwritten");
 }
 
 PetFileError ChangedMeanwhile(const std::string& path) {
-  return Refusal(std::errc::device_or_resource_busy, path,
-                 std::string("the pet file changed on disk since it was opened (is the game "
-                             "still running?), so it was not overwritten; ") +
-                     TryAgain);
+  return YieldedToTheGame(path, "the pet file changed on disk since it was opened", "overwritten");
 }
 
 PetFileError OpenedForWritingAsReplaced(const std::string& path) {

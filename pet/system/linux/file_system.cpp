@@ -210,13 +210,22 @@ std::error_code ResolveLink(const std::string& path, std::string& target) {
   return {};
 }
 
+namespace {
+
+// A read's or write's result: the bytes it moved in done, or its error.
+std::error_code Counted(ssize_t n, std::int32_t& done) {
+  if (n < 0) return LastError();
+  done = static_cast<std::int32_t>(n);
+  return {};
+}
+
+}  // namespace
+
 std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
                      std::int32_t& done) {
   const ssize_t n = RetriedOnInterrupt(
       [&] { return ::read(static_cast<int>(file), buffer, static_cast<std::size_t>(count)); });
-  if (n < 0) return LastError();
-  done = static_cast<std::int32_t>(n);
-  return {};
+  return Counted(n, done);
 }
 
 std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
@@ -225,9 +234,7 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
     return ::pread(static_cast<int>(file), buffer, static_cast<std::size_t>(count),
                    static_cast<off_t>(offset));
   });
-  if (n < 0) return LastError();
-  done = static_cast<std::int32_t>(n);
-  return {};
+  return Counted(n, done);
 }
 
 const bool KeepsLoadedFileOpen = true;
@@ -253,9 +260,7 @@ std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t 
                       std::int32_t& done) {
   const ssize_t n = RetriedOnInterrupt(
       [&] { return ::write(static_cast<int>(file), buffer, static_cast<std::size_t>(count)); });
-  if (n < 0) return LastError();
-  done = static_cast<std::int32_t>(n);
-  return {};
+  return Counted(n, done);
 }
 
 std::error_code StatusOf(NativeFile file, FileStatus& status) {
