@@ -68,7 +68,8 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   // The pet's own permissions too: the new file would otherwise take the
   // pet from whoever owns it.
   // A read-only file system is worded by the folder's check below.
-  const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status);
+  const std::error_code mayWrite =
+      system::CheckFileAllowsWriting(target, opened, status, EffectiveUser(batch));
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
     if (system::IsFileInUse(mayWrite)) throw HeldOpenForWriting(path);
     if (mayWrite == std::errc::operation_not_permitted) {
@@ -283,6 +284,7 @@ void FileHandle::CopyMetadata(const std::string& source, system::NativeFile load
   system::CopyOutcome outcome;
   outcome.Known = true;
   outcome.Now = opened_.Rights;
+  outcome.MayHaveInheritedList = FolderPassesOnAccessList(batch, FolderOf(source));
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");

@@ -142,10 +142,14 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // written. opened is the file at path as the load opened it, or NoFile;
 // status is its status, whose caller has refused a file MarkedReadOnly.
 // On POSIX the file's flags are read through opened into status.Rights for
-// the save, and a file of this user (or root's) is judged by them and its
-// mode bits, with no further question to the system.
+// the save, and a file of user (or root's) is judged by them and its mode
+// bits, with no further question to the system. user is EffectiveUser().
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
-                                       FileStatus& status);
+                                       FileStatus& status, std::uint32_t user);
+
+// The user the program acts as (POSIX: its effective user id), which stays
+// the same for a whole run; 0 on Windows, which does not ask.
+std::uint32_t EffectiveUser();
 
 // The path of the file that the symbolic link path finally points to, as an
 // absolute path.

@@ -65,6 +65,9 @@ struct CopyOutcome {
   // bits are then those of that list (ListMode).
   bool HandedOver = false;
   std::uint32_t ListMode = 0;
+  // POSIX: whether the new file may have an access list from its folder's
+  // default list; false where the folder is known to pass none on.
+  bool MayHaveInheritedList = true;
 };
 
 // Whether a new file written by this user can leave everyone the rights
@@ -112,5 +115,10 @@ std::error_code CopyFlags(NativeFile file, const Metadata& pet);
 // keeps, passed on by the folder (as ext4 and XFS do); false where the
 // folder has none of them, or no flags at all. Always false on Windows.
 bool FolderPassesOnFlags(const std::string& folder);
+
+// Whether a new file made in folder may start with an access list, from the
+// folder's default list; false where the folder has none, or the file
+// system no access lists. Always false on Windows.
+bool FolderPassesOnAccessList(const std::string& folder);
 
 }  // namespace pet::system

@@ -127,22 +127,35 @@ TEST_F(KeptMetadata, AnAccessListIsKeptAndTheGroupDoesNotWiden) {
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
+// Rescued alone or in a batch, which asks the folder once whether it
+// passes a list on.
 TEST_F(KeptMetadata, AFoldersDefaultListGrantsNothingThePetDidNot) {
   // A folder that hands a named user read and write to every new file ...
   SKIP_UNLESS_SET(SetAttribute(dir_.Path().string(), DefaultListName,
                                AccessList({{1, 7}, {2, 6, SomeoneElse}, {4, 5}, {16, 7}, {32, 5}})),
                   "access lists");
-  // ... and a pet that its user took that list off.
-  fs::remove(path_);
-  WriteFile(path_, OldPet());
-  ASSERT_NE(Attribute(path_, AccessListName), std::nullopt);
-  ASSERT_EQ(::removexattr(path_.c_str(), AccessListName), 0);
-  Chmod(0660);
+  // ... and pets that their user took that list off.
+  const std::string second = dir_.File("Mittens.pet");
+  for (const std::string& pet : {path_, second}) {
+    fs::remove(pet);
+    WriteFile(pet, OldPet());
+    ASSERT_NE(Attribute(pet, AccessListName), std::nullopt);
+    ASSERT_EQ(::removexattr(pet.c_str(), AccessListName), 0);
+    ASSERT_EQ(::chmod(pet.c_str(), 0660), 0);
+  }
 
   Rescue(path_);
+  {
+    pet::FolderFlushBatch batch;
+    Rescue(second, &batch);
+    EXPECT_TRUE(batch.Flush().empty());
+  }
 
-  EXPECT_EQ(Attribute(path_, AccessListName), std::nullopt);
-  EXPECT_EQ(ModeOf(path_), 0660u);
+  for (const std::string& pet : {path_, second}) {
+    EXPECT_EQ(Attribute(pet, AccessListName), std::nullopt) << pet;
+    EXPECT_EQ(ModeOf(pet), 0660u) << pet;
+    EXPECT_EQ(ReadFile(pet), NewPet());
+  }
 }
 
 TEST_F(KeptMetadata, SetIdBitsSurviveTheWrite) {

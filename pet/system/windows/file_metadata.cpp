@@ -90,4 +90,6 @@ std::error_code CopyFlags(NativeFile, const Metadata&) { return {}; }
 
 bool FolderPassesOnFlags(const std::string&) { return false; }
 
+bool FolderPassesOnAccessList(const std::string&) { return false; }
+
 }  // namespace pet::system
