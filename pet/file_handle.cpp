@@ -229,12 +229,14 @@ void FileHandle::GuardAgainstWriters(const std::string& path) {
 // abandoned by a killed save, and create again. Another run racing for the
 // same name can cost a round or two; a temporary that a running save holds,
 // or anything that is no file, ends the save with the reason.
-void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath) {
+void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
+                                 std::uint32_t startMode) {
   Abandon();
   displayPath_ = displayPath;
   for (int round = 0; round < 4; ++round) {
-    const std::error_code error = RunSaveStep(
-        SaveStep::CreateTemporary, [&] { return system::CreateTemporary(name, file_, opened_); });
+    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary, [&] {
+      return system::CreateTemporary(name, startMode, file_, opened_);
+    });
     if (!error) return;
     if (error != std::errc::file_exists) {
       Check(error, "create a temporary file in the pet file's folder");
@@ -273,13 +275,9 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyMetadata(const std::string& source, system::NativeFile loaded,
-                              const system::Permissions& rights, FolderFlushBatch* batch) {
+void FileHandle::CopyMetadata(const system::Metadata& pet, const std::string& source,
+                              FolderFlushBatch* batch) {
   // The steps run their setting calls through RunSaveStep themselves.
-  system::Metadata pet;
-  // The new file is the saver's own, as created.
-  Check(system::ReadMetadata(source, loaded, rights, opened_.Rights.Owner, pet),
-        "read the pet file's permissions");
   // What the new file has, known since its creation.
   system::CopyOutcome outcome;
   outcome.Known = true;

@@ -93,6 +93,14 @@ std::string UserName(std::uint32_t id);
 std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
                              const Permissions& rights, std::uint32_t saver, Metadata& metadata);
 
+// The mode bits a save's new file is created with (CreateTemporary), which
+// grant nobody more than the pet did while the file still has the saver's
+// owner and group and no list of its own: for the user's own pet without
+// an access list, the pet's owner bits and, for its group and others, what
+// the pet's group and others both had (a 644 pet starts as 644, so most
+// need no later change of mode); else owner-only, 600. Unused on Windows.
+std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver);
+
 // The owner (root only) and the group (root, or a member of the pet's
 // group). "Not supported" is nothing to do; a group that cannot be kept
 // narrows the group bits later.

@@ -403,6 +403,18 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
   return {};
 }
 
+std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver) {
+  constexpr std::uint32_t OwnerOnly = S_IRUSR | S_IWUSR;
+  // A list may grant a named user less than others; someone else's pet
+  // changes owner.
+  if (!pet.AccessList.empty() || saver != pet.Rights.Owner) return OwnerOnly;
+  // Until the file has the pet's group, its group and others may be anyone
+  // who was in the pet's group or among its others.
+  const std::uint32_t mode = pet.Rights.Mode;
+  const std::uint32_t everyone = (mode >> 3) & mode & 07;
+  return (mode & S_IRWXU) | everyone << 3 | everyone;
+}
+
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
   if (!outcome.Known) {
     struct stat now {};

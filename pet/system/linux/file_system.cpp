@@ -282,9 +282,11 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
+std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
+                                FileStatus& created) {
   const int descriptor = RetriedOnInterrupt([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(startMode & 0777));
   });
   if (descriptor < 0) return LastError();
   // Between the creation and the lock another run may find the file, take

@@ -331,7 +331,8 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
+std::error_code CreateTemporary(const std::string& path, std::uint32_t, NativeFile& file,
+                                FileStatus& created) {
   // Created new, hidden, and shared for nothing but its own removal and
   // rename, which is how another run tells it is held; open to take the
   // pet's access list.
