@@ -68,7 +68,8 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   // The pet's own permissions too: the new file would otherwise take the
   // pet from whoever owns it.
   // A read-only file system is worded by the folder's check below.
-  const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status);
+  const std::error_code mayWrite =
+      system::CheckFileAllowsWriting(target, opened, status, EffectiveUser(batch));
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
     if (system::IsFileInUse(mayWrite)) throw HeldOpenForWriting(path);
     if (mayWrite == std::errc::operation_not_permitted) {
@@ -228,12 +229,14 @@ void FileHandle::GuardAgainstWriters(const std::string& path) {
 // abandoned by a killed save, and create again. Another run racing for the
 // same name can cost a round or two; a temporary that a running save holds,
 // or anything that is no file, ends the save with the reason.
-void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath) {
+void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
+                                 std::uint32_t startMode) {
   Abandon();
   displayPath_ = displayPath;
   for (int round = 0; round < 4; ++round) {
-    const std::error_code error = RunSaveStep(
-        SaveStep::CreateTemporary, [&] { return system::CreateTemporary(name, file_, opened_); });
+    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary, [&] {
+      return system::CreateTemporary(name, startMode, file_, opened_);
+    });
     if (!error) return;
     if (error != std::errc::file_exists) {
       Check(error, "create a temporary file in the pet file's folder");
@@ -272,17 +275,14 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyMetadata(const std::string& source, system::NativeFile loaded,
-                              const system::Permissions& rights, FolderFlushBatch* batch) {
+void FileHandle::CopyMetadata(const system::Metadata& pet, const std::string& source,
+                              FolderFlushBatch* batch) {
   // The steps run their setting calls through RunSaveStep themselves.
-  system::Metadata pet;
-  // The new file is the saver's own, as created.
-  Check(system::ReadMetadata(source, loaded, rights, opened_.Rights.Owner, pet),
-        "read the pet file's permissions");
   // What the new file has, known since its creation.
   system::CopyOutcome outcome;
   outcome.Known = true;
   outcome.Now = opened_.Rights;
+  outcome.MayHaveInheritedList = FolderPassesOnAccessList(batch, FolderOf(source));
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");

@@ -8,6 +8,9 @@
 namespace pet {
 
 class FolderFlushBatch;
+namespace system {
+struct Metadata;
+}
 
 using system::Access;
 
@@ -40,22 +43,23 @@ class FileHandle {
   // it is no link, empty when the link was not resolved (read-only opens).
   const std::string& Target() const { return target_; }
 
-  // Creates the held temporary of a save at name, clearing an abandoned one
-  // out of the way; refuses when a running save holds it or when something
+  // Creates the held temporary of a save at name, with the mode bits
+  // startMode (see system::ModeToStartWith), clearing an abandoned one out
+  // of the way; refuses when a running save holds it or when something
   // that is no file is at name.
-  void CreateTemporary(const std::string& name, const std::string& displayPath);
+  void CreateTemporary(const std::string& name, const std::string& displayPath,
+                       std::uint32_t startMode);
 
   // One read of up to count bytes; 0 at the end of the file.
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   // Writes all count bytes; after a short write the rest is written again,
   // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
-  // Gives the file what it takes over from the pet file at source (see
-  // pet/system/file_metadata.h), with rights as the load saw them; loaded is the pet
-  // file as the load kept it open, or NoFile; batch, null or the load's,
-  // answers whether the folder passes flags on.
-  void CopyMetadata(const std::string& source, system::NativeFile loaded,
-                    const system::Permissions& rights, FolderFlushBatch* batch);
+  // Gives the file what it takes over from the pet file at source, pet (see
+  // pet/system/file_metadata.h); batch, null or the load's, answers whether
+  // the folder passes an access list or flags on.
+  void CopyMetadata(const system::Metadata& pet, const std::string& source,
+                    FolderFlushBatch* batch);
   void SyncToDisk();
   // The status of the temporary once size bytes are written: the one its
   // creation found, with that size (its permissions are the pet's by then).

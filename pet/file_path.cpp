@@ -6,11 +6,19 @@ namespace pet {
 
 namespace {
 
-bool IsSeparator(char c) { return system::FolderSeparators.find(c) != std::string_view::npos; }
+// A loop over the one or two separators: string_view's search would call
+// memchr once for each character of a path.
+bool IsSeparator(char c) {
+  for (const char separator : system::FolderSeparators) {
+    if (c == separator) return true;
+  }
+  return false;
+}
 
 std::size_t NameStart(std::string_view path) {
-  const std::size_t last = path.find_last_of(system::FolderSeparators);
-  return last == std::string_view::npos ? 0 : last + 1;
+  std::size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  return start;
 }
 
 }  // namespace
@@ -27,6 +35,7 @@ std::string_view FileNameOf(std::string_view path) { return path.substr(NameStar
 
 std::string ComparablePath(std::string_view path) {
   std::string tidied;
+  tidied.reserve(path.size());
   std::size_t start = 0;
   // A leading separator (or "//" of a network path) is kept as it is.
   while (start < path.size() && IsSeparator(path[start])) tidied += path[start++];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -29,6 +30,13 @@ std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string
 // are alike get the same answer.
 std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,
                                 const std::string& target, const system::FileStatus& file);
+
+// system::EffectiveUser, asked once a batch.
+std::uint32_t EffectiveUser(FolderFlushBatch* batch);
+
+// system::FolderPassesOnAccessList, asked once a batch for each folder;
+// without a batch, true, so that the save looks at its new file itself.
+bool FolderPassesOnAccessList(FolderFlushBatch* batch, const std::string& folder);
 
 // system::FolderPassesOnFlags, asked once a batch for each folder; without
 // a batch, true, so that the save looks at its new file itself instead.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -25,8 +26,12 @@ struct FolderFlushBatch::Notes {
   std::unordered_map<std::string, std::size_t> IndexOf;
   // The answers of CheckFolderAllowsReplacing, by folder and file owner.
   std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
-  // The answers of FolderPassesOnFlags, by folder.
+  // The answers of FolderPassesOnFlags and FolderPassesOnAccessList, by
+  // folder.
   std::unordered_map<std::string, bool> PassesOnFlags;
+  std::unordered_map<std::string, bool> PassesOnAccessList;
+  // The answer of EffectiveUser.
+  std::optional<std::uint32_t> User;
   // The answers of CheckRightsCanBeKept, by folder, owner, group and mode.
   std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
       RightsKept;
@@ -102,6 +107,20 @@ std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& fold
   const std::error_code answer = system::CheckRightsCanBeKept(target, file);
   answers.emplace(key, answer);
   return answer;
+}
+
+std::uint32_t EffectiveUser(FolderFlushBatch* batch) {
+  if (!batch) return system::EffectiveUser();
+  std::optional<std::uint32_t>& user = batch->Noted().User;
+  if (!user) user = system::EffectiveUser();
+  return *user;
+}
+
+bool FolderPassesOnAccessList(FolderFlushBatch* batch, const std::string& folder) {
+  if (!batch) return true;
+  const auto [known, added] = batch->Noted().PassesOnAccessList.try_emplace(folder, false);
+  if (added) known->second = system::FolderPassesOnAccessList(folder);
+  return known->second;
 }
 
 bool FolderPassesOnFlags(FolderFlushBatch* batch, const std::string& folder) {

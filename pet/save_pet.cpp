@@ -15,6 +15,7 @@
 #include "pet/pet_image.h"
 #include "pet/system/error_text.h"
 #include "pet/system/fault_seam.h"
+#include "pet/system/file_metadata.h"
 #include "pet/system/interrupts.h"
 #include "pet/temporary_name.h"
 
@@ -46,11 +47,12 @@ enum class Replaced {
 // the name noted for the clean-up.
 class TemporaryFile {
  public:
-  TemporaryFile(const std::string& target, const std::string& path, LoadedPet& loaded)
+  TemporaryFile(const std::string& target, const std::string& path, LoadedPet& loaded,
+                std::uint32_t startMode)
       : name_(TemporaryNameFor(target)), path_(path), loaded_(loaded) {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
-    PetFile.CreateTemporary(name_, path);
+    PetFile.CreateTemporary(name_, path, startMode);
     system::NoteTemporaryFile(name_);
     created_ = true;
   }
@@ -229,9 +231,19 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
   const SaveTarget save = TargetOfSave(loaded, path);
   ReleaseLoadedFileAtEnd release(loaded);
 
+  // What the new file takes over from the pet, read first so that the file
+  // can start with the pet's mode bits where they grant nobody more; the
+  // new file is the saver's own.
+  const std::uint32_t saver = EffectiveUser(loaded.Batch);
+  system::Metadata metadata;
+  if (const std::error_code error =
+          system::ReadMetadata(save.Target, save.LoadedFile, save.Rights, saver, metadata)) {
+    throw IoFailure(error, path, "read the pet file's permissions");
+  }
+
   // A held temporary beside the pet, a leftover of a killed save cleared
   // first ("no litter"; a second save at the same moment is told to wait).
-  TemporaryFile temporary(save.Target, path, loaded);
+  TemporaryFile temporary(save.Target, path, loaded, system::ModeToStartWith(metadata, saver));
   system::FileStatus written;
   std::optional<PetFileError> report;
   // Another rescue that saved these very bytes meanwhile did this save's
@@ -246,7 +258,7 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
     // bits), then all of it on disk before anything replaces the pet ("old
     // or new, never half").
     WritePetImage();
-    PetFile.CopyMetadata(save.Target, save.LoadedFile, save.Rights, loaded.Batch);
+    PetFile.CopyMetadata(metadata, save.Target, loaded.Batch);
     PetFile.SyncToDisk();
     written = PetFile.WrittenStatus(PetImage.Size);
     written.Rights = save.Rights;

@@ -142,10 +142,14 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // written. opened is the file at path as the load opened it, or NoFile;
 // status is its status, whose caller has refused a file MarkedReadOnly.
 // On POSIX the file's flags are read through opened into status.Rights for
-// the save, and a file of this user (or root's) is judged by them and its
-// mode bits, with no further question to the system.
+// the save, and a file of user (or root's) is judged by them and its mode
+// bits, with no further question to the system. user is EffectiveUser().
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
-                                       FileStatus& status);
+                                       FileStatus& status, std::uint32_t user);
+
+// The user the program acts as (POSIX: its effective user id), which stays
+// the same for a whole run; 0 on Windows, which does not ask.
+std::uint32_t EffectiveUser();
 
 // The path of the file that the symbolic link path finally points to, as an
 // absolute path.
@@ -204,14 +208,15 @@ std::error_code Close(NativeFile file);
 
 // Creates the temporary of a save at path, in one attempt: a new file
 // (never opened over an existing one, never through a link) for writing,
-// owner-only for now, held by this process for as long as it is open (an
-// advisory lock on POSIX, no sharing on Windows), so that another run can
-// tell a save under way from a temporary left by a save that was killed.
-// The temporary is held from the moment it can be seen at path. Fails with
-// std::errc::file_exists when something is already at path (or was taken
+// with the mode bits startMode (POSIX, before the umask; see
+// ModeToStartWith in pet/system/file_metadata.h), held by this process for as long as it is open
+// (an advisory lock on POSIX, no sharing on Windows), so that another run can tell a save under way
+// from a temporary left by a save that was killed. The temporary is held from the moment it can be
+// seen at path. Fails with std::errc::file_exists when something is already at path (or was taken
 // away by another run before it could be held); what to do then is the
 // core's decision. created is the new file's status as it was created.
-std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created);
+std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
+                                FileStatus& created);
 
 // What is at the temporary's name of a pet, for a save or a rescue that
 // finds something there.

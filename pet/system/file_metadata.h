@@ -65,6 +65,9 @@ struct CopyOutcome {
   // bits are then those of that list (ListMode).
   bool HandedOver = false;
   std::uint32_t ListMode = 0;
+  // POSIX: whether the new file may have an access list from its folder's
+  // default list; false where the folder is known to pass none on.
+  bool MayHaveInheritedList = true;
 };
 
 // Whether a new file written by this user can leave everyone the rights
@@ -90,6 +93,14 @@ std::string UserName(std::uint32_t id);
 std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
                              const Permissions& rights, std::uint32_t saver, Metadata& metadata);
 
+// The mode bits a save's new file is created with (CreateTemporary), which
+// grant nobody more than the pet did while the file still has the saver's
+// owner and group and no list of its own: for the user's own pet without
+// an access list, the pet's owner bits and, for its group and others, what
+// the pet's group and others both had (a 644 pet starts as 644, so most
+// need no later change of mode); else owner-only, 600. Unused on Windows.
+std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver);
+
 // The owner (root only) and the group (root, or a member of the pet's
 // group). "Not supported" is nothing to do; a group that cannot be kept
 // narrows the group bits later.
@@ -112,5 +123,10 @@ std::error_code CopyFlags(NativeFile file, const Metadata& pet);
 // keeps, passed on by the folder (as ext4 and XFS do); false where the
 // folder has none of them, or no flags at all. Always false on Windows.
 bool FolderPassesOnFlags(const std::string& folder);
+
+// Whether a new file made in folder may start with an access list, from the
+// folder's default list; false where the folder has none, or the file
+// system no access lists. Always false on Windows.
+bool FolderPassesOnAccessList(const std::string& folder);
 
 }  // namespace pet::system

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ class FailedStep : public testing::TestWithParam<Fault> {
   // A loaded and rescued pet, about to be saved.
   void SetUp() override {
     WriteFile(path_, OldPet());
+    // Group writing, which a new file does not start with: the save sets
+    // the mode bits.
+    if (HasPosixModes()) {
+      std::filesystem::permissions(path_, std::filesystem::perms(0664));
+    }
     {
       StepHook noGuard([](SaveStep step) {
         return step == SaveStep::GuardAgainstWriters && GetParam().unguarded ? EINVAL : 0;

@@ -127,22 +127,35 @@ TEST_F(KeptMetadata, AnAccessListIsKeptAndTheGroupDoesNotWiden) {
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
+// Rescued alone or in a batch, which asks the folder once whether it
+// passes a list on.
 TEST_F(KeptMetadata, AFoldersDefaultListGrantsNothingThePetDidNot) {
   // A folder that hands a named user read and write to every new file ...
   SKIP_UNLESS_SET(SetAttribute(dir_.Path().string(), DefaultListName,
                                AccessList({{1, 7}, {2, 6, SomeoneElse}, {4, 5}, {16, 7}, {32, 5}})),
                   "access lists");
-  // ... and a pet that its user took that list off.
-  fs::remove(path_);
-  WriteFile(path_, OldPet());
-  ASSERT_NE(Attribute(path_, AccessListName), std::nullopt);
-  ASSERT_EQ(::removexattr(path_.c_str(), AccessListName), 0);
-  Chmod(0660);
+  // ... and pets that their user took that list off.
+  const std::string second = dir_.File("Mittens.pet");
+  for (const std::string& pet : {path_, second}) {
+    fs::remove(pet);
+    WriteFile(pet, OldPet());
+    ASSERT_NE(Attribute(pet, AccessListName), std::nullopt);
+    ASSERT_EQ(::removexattr(pet.c_str(), AccessListName), 0);
+    ASSERT_EQ(::chmod(pet.c_str(), 0660), 0);
+  }
 
   Rescue(path_);
+  {
+    pet::FolderFlushBatch batch;
+    Rescue(second, &batch);
+    EXPECT_TRUE(batch.Flush().empty());
+  }
 
-  EXPECT_EQ(Attribute(path_, AccessListName), std::nullopt);
-  EXPECT_EQ(ModeOf(path_), 0660u);
+  for (const std::string& pet : {path_, second}) {
+    EXPECT_EQ(Attribute(pet, AccessListName), std::nullopt) << pet;
+    EXPECT_EQ(ModeOf(pet), 0660u) << pet;
+    EXPECT_EQ(ReadFile(pet), NewPet());
+  }
 }
 
 TEST_F(KeptMetadata, SetIdBitsSurviveTheWrite) {
@@ -201,6 +214,74 @@ TEST_F(KeptMetadata, FlagsTheFolderPassesOnAreNotAdded) {
   }
 }
 
+// Sets the process's umask for one test.
+class UmaskForTest {
+ public:
+  explicit UmaskForTest(mode_t mask) : previous_(::umask(mask)) {}
+  ~UmaskForTest() { ::umask(previous_); }
+  UmaskForTest(const UmaskForTest&) = delete;
+  UmaskForTest& operator=(const UmaskForTest&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+// The new file starts with no more than everyone had to the pet: its
+// owner's bits and, for its group and others, what the pet's group and
+// others both had; only its owner's where the pet has an access list or is
+// someone else's. It ends with the pet's mode.
+struct Start {
+  const char* name;
+  std::uint32_t mode;  // the pet's
+  bool withList;
+  bool someoneElses;  // the pet of another user, rescued by root
+  std::uint32_t startMode;
+};
+
+void PrintTo(const Start& start, std::ostream* out) { *out << start.name; }
+
+class StartingMode : public KeptMetadata, public testing::WithParamInterface<Start> {};
+
+TEST_P(StartingMode, GrantsNobodyMoreThanThePetDid) {
+  const Start& start = GetParam();
+  // What the save asks for, not what a umask leaves of it.
+  const UmaskForTest umask(0);
+  Chmod(start.mode);
+  if (start.withList) {
+    SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
+  }
+  if (start.someoneElses) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to rescue another user's pet";
+    ASSERT_EQ(::chown(path_.c_str(), 4001, 4001), 0);
+  }
+  const std::uint32_t petMode = ModeOf(path_);
+  const std::string temporary = dir_.File(".Whiskers.pet~pellorin-save");
+  std::optional<std::uint32_t> started;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::WriteBlock && !started) started = ModeOf(temporary);
+      return 0;
+    });
+    Rescue(path_);
+  }
+  EXPECT_EQ(started, start.startMode);
+  EXPECT_EQ(ModeOf(path_), petMode);
+  EXPECT_EQ(ReadFile(path_), NewPet());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StartingMode,
+                         testing::Values(Start{"ReadableByEveryone", 0644, false, false, 0644},
+                                         Start{"WritableByTheGroup", 0664, false, false, 0644},
+                                         Start{"ReadableByTheGroupOnly", 0640, false, false, 0600},
+                                         Start{"ReadableByOthersButNotTheGroup", 0604, false, false,
+                                               0600},
+                                         Start{"OwnersOnly", 0600, false, false, 0600},
+                                         Start{"Executable", 0755, false, false, 0755},
+                                         // A named user may have less than others.
+                                         Start{"WithAnAccessList", 0644, true, false, 0600},
+                                         Start{"SomeoneElses", 0644, false, true, 0600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A file system that will not take a piece, or has no owners or modes: the
 // save goes ahead without it, granting no one more than before.
 struct Refused {
@@ -219,6 +300,7 @@ class RefusedPiece : public KeptMetadata, public testing::WithParamInterface<Ref
 
 TEST_P(RefusedPiece, IsLeftOutWithoutWideningAccess) {
   const Refused& refused = GetParam();
+  const UmaskForTest umask(022);
   Chmod(refused.mode);
   if (!refused.accessList.empty()) {
     SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, refused.accessList), "access lists");
@@ -257,8 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
         // what it should, nothing is set.
         Refused{"OwnerWhereNoneIsNeeded", 0600, "", SaveStep::CopyOwner, ENOSYS, 0600, false},
         Refused{"ModeWhereNoneIsNeeded", 0600, "", SaveStep::CopyMode, ENOSYS, 0600, false},
-        // One without modes that gave the new file fewer rights than the pet.
-        Refused{"NarrowerMode", 0644, "", SaveStep::CopyMode, ENOTSUP, 0600, true}),
+        // One without modes that gave the new file fewer rights than the
+        // pet: the group's writing, which a new file never starts with.
+        Refused{"NarrowerMode", 0664, "", SaveStep::CopyMode, ENOTSUP, 0644, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeptMetadata, ARefusedAttributeLeavesTheOthers) {
@@ -293,7 +376,8 @@ class FailedPiece : public KeptMetadata, public testing::WithParamInterface<Fail
 TEST_P(FailedPiece, LeavesTheOldPetAndNoTemporary) {
   const Failed& failed = GetParam();
   SKIP_UNLESS_SET(SetAttribute(path_, "user.DOSATTRIB", "0x22"), "user attributes");
-  Chmod(0644);
+  // Group writing, which a new file never starts with: the mode is set.
+  Chmod(0664);
   if (failed.withAccessList) {
     SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
   }

@@ -24,6 +24,8 @@ namespace {
 // The access list as the kernel keeps it in this attribute: a 4-byte
 // version, then 8-byte entries of tag, permissions and id, little-endian.
 constexpr const char* AccessListName = "system.posix_acl_access";
+// A folder's list for the files made in it.
+constexpr const char* DefaultListName = "system.posix_acl_default";
 constexpr std::uint16_t OwnerEntry = 0x01;
 constexpr std::uint16_t NamedUserEntry = 0x02;
 constexpr std::uint16_t GroupEntry = 0x04;
@@ -309,8 +311,8 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   return (mode & ~static_cast<std::uint32_t>(S_IRWXG | S_IRWXO)) | group << 3 | other;
 }
 
-std::error_code RemoveInheritedAccessList(int descriptor) {
-  if (!AttributeOf(descriptor, AccessListName)) return {};
+std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& outcome) {
+  if (!outcome.MayHaveInheritedList || !AttributeOf(descriptor, AccessListName)) return {};
   return RunSaveStep(SaveStep::CopyAccessList, [&] {
     return Checked([&] { return ::fremovexattr(descriptor, AccessListName); });
   });
@@ -399,6 +401,18 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
     if (loaded == NoFile) ::close(descriptor);
   }
   return {};
+}
+
+std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver) {
+  constexpr std::uint32_t OwnerOnly = S_IRUSR | S_IWUSR;
+  // A list may grant a named user less than others; someone else's pet
+  // changes owner.
+  if (!pet.AccessList.empty() || saver != pet.Rights.Owner) return OwnerOnly;
+  // Until the file has the pet's group, its group and others may be anyone
+  // who was in the pet's group or among its others.
+  const std::uint32_t mode = pet.Rights.Mode;
+  const std::uint32_t everyone = (mode >> 3) & mode & 07;
+  return (mode & S_IRWXU) | everyone << 3 | everyone;
 }
 
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
@@ -501,7 +515,7 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   }
   // One inherited from the folder's default list would grant what the pet
   // did not.
-  if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor);
+  if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor, outcome);
   std::error_code error = std::make_error_code(std::errc::invalid_argument);
   if (ClassesOf(pet.AccessList)) {
     const std::string list = outcome.GroupKept ? pet.AccessList : WithGroupAsOthers(pet.AccessList);
@@ -516,7 +530,7 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   if (!error) return {};
   if (!IsRefusal(error)) return error;
   outcome.AccessListKept = false;
-  return RemoveInheritedAccessList(descriptor);
+  return RemoveInheritedAccessList(descriptor, outcome);
 }
 
 std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome& outcome) {
@@ -536,6 +550,12 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
   // more than the pet did.
   if (::fstat(Descriptor(file), &now) != 0) return LastError();
   return (now.st_mode & 07777 & ~wanted) == 0 ? std::error_code() : error;
+}
+
+bool FolderPassesOnAccessList(const std::string& folder) {
+  if (::lgetxattr(folder.c_str(), DefaultListName, nullptr, 0) >= 0) return true;
+  // Unknown (gone, unreadable): the new file is asked.
+  return errno != ENODATA && !IsUnsupported(LastError());
 }
 
 bool FolderPassesOnFlags(const std::string& folder) {

@@ -183,7 +183,7 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 }
 
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
-                                       FileStatus& status) {
+                                       FileStatus& status, std::uint32_t user) {
   if (opened != NoFile) {
     int flags = 0;
     status.Rights.FlagsRead = true;
@@ -194,13 +194,14 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opene
     }
     // The owner's access list entry is the owner's mode bits, whose write
     // bit the caller checked: the owner, and root, may write it.
-    const uid_t user = ::geteuid();
     if (user == 0 || user == status.Rights.Owner) return {};
   }
   // Root passes here; it is held to the owner's write bit at the load.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
   return {};
 }
+
+std::uint32_t EffectiveUser() { return ::geteuid(); }
 
 std::error_code ResolveLink(const std::string& path, std::string& target) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
@@ -281,9 +282,11 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
+std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
+                                FileStatus& created) {
   const int descriptor = RetriedOnInterrupt([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(startMode & 0777));
   });
   if (descriptor < 0) return LastError();
   // Between the creation and the lock another run may find the file, take

@@ -34,10 +34,10 @@ volatile sig_atomic_t TemporaryNoted = 0;
 
 // Interrupts are held with a flag the handler reads, not with the signal
 // mask, which would cost two system calls each time, twice a pet. Measured
-// on a rescue of 1000 pets of 4000 bytes on tmpfs: a save makes 25 system
-// calls a pet (strace -c), which the mask would bring to 29, and one block
+// on a rescue of 1000 pets of 4000 bytes on tmpfs: a save makes 21 system
+// calls a pet (strace -c), which the mask would bring to 25, and one block
 // and unblock of the mask costs about 7 us here, where a pet's whole rescue
-// takes 100 to 140 us: the plain form would make each pet some 10% slower.
+// takes 55 to 60 us: the plain form would make each pet over 10% slower.
 // Only the saving thread sets the flag, and only its handler defers: a held
 // signal is kept in Pending and raised again when the hold ends.
 volatile sig_atomic_t Held = 0;

@@ -88,6 +88,10 @@ std::error_code CopyMode(NativeFile, const Metadata&, const CopyOutcome&) { retu
 
 std::error_code CopyFlags(NativeFile, const Metadata&) { return {}; }
 
+std::uint32_t ModeToStartWith(const Metadata&, std::uint32_t) { return 0; }
+
 bool FolderPassesOnFlags(const std::string&) { return false; }
+
+bool FolderPassesOnAccessList(const std::string&) { return false; }
 
 }  // namespace pet::system

@@ -224,7 +224,10 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return std::make_error_code(std::errc::permission_denied);
 }
 
-std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, FileStatus&) {
+std::uint32_t EffectiveUser() { return 0; }
+
+std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, FileStatus&,
+                                       std::uint32_t) {
   // An open for writing, shared with everyone, closed at once: refused by
   // the file's access list, or by another program that holds the file so
   // that nobody may write it.
@@ -328,7 +331,8 @@ std::error_code Close(NativeFile file) {
   return {};
 }
 
-std::error_code CreateTemporary(const std::string& path, NativeFile& file, FileStatus& created) {
+std::error_code CreateTemporary(const std::string& path, std::uint32_t, NativeFile& file,
+                                FileStatus& created) {
   // Created new, hidden, and shared for nothing but its own removal and
   // rename, which is how another run tells it is held; open to take the
   // pet's access list.
