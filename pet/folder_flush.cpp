@@ -49,6 +49,13 @@ std::error_code SyncFolderStep(const std::string& folder) {
   return RunSaveStep(SaveStep::SyncFolder, [&] { return system::SyncFolder(folder); });
 }
 
+// The answer noted under key in answers, asked and noted the first time.
+template <typename Answers, typename Key, typename Ask>
+typename Answers::mapped_type AskedOnce(Answers& answers, const Key& key, Ask ask) {
+  if (const auto known = answers.find(key); known != answers.end()) return known->second;
+  return answers.emplace(key, ask()).first->second;
+}
+
 }  // namespace
 
 FolderFlushBatch::FolderFlushBatch() : notes_(std::make_unique<Notes>()) {}
@@ -89,24 +96,18 @@ void FlushFolderOfReplaced(FolderFlushBatch* batch, const std::string& path,
 
 std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string& folder,
                                       const system::FileStatus& file) {
-  if (!batch) return system::CheckFolderAllowsReplacing(folder, file);
-  auto& answers = batch->Noted().Replacing;
-  const auto key = std::make_pair(folder, file.Rights.Owner);
-  if (const auto known = answers.find(key); known != answers.end()) return known->second;
-  const std::error_code answer = system::CheckFolderAllowsReplacing(folder, file);
-  answers.emplace(key, answer);
-  return answer;
+  const auto ask = [&] { return system::CheckFolderAllowsReplacing(folder, file); };
+  if (!batch) return ask();
+  return AskedOnce(batch->Noted().Replacing, std::make_pair(folder, file.Rights.Owner), ask);
 }
 
 std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,
                                 const std::string& target, const system::FileStatus& file) {
-  if (!batch) return system::CheckRightsCanBeKept(target, file);
-  auto& answers = batch->Noted().RightsKept;
-  const auto key = std::make_tuple(folder, file.Rights.Owner, file.Rights.Group, file.Rights.Mode);
-  if (const auto known = answers.find(key); known != answers.end()) return known->second;
-  const std::error_code answer = system::CheckRightsCanBeKept(target, file);
-  answers.emplace(key, answer);
-  return answer;
+  const auto ask = [&] { return system::CheckRightsCanBeKept(target, file); };
+  if (!batch) return ask();
+  return AskedOnce(batch->Noted().RightsKept,
+                   std::make_tuple(folder, file.Rights.Owner, file.Rights.Group, file.Rights.Mode),
+                   ask);
 }
 
 std::uint32_t EffectiveUser(FolderFlushBatch* batch) {
@@ -118,16 +119,14 @@ std::uint32_t EffectiveUser(FolderFlushBatch* batch) {
 
 bool FolderPassesOnAccessList(FolderFlushBatch* batch, const std::string& folder) {
   if (!batch) return true;
-  const auto [known, added] = batch->Noted().PassesOnAccessList.try_emplace(folder, false);
-  if (added) known->second = system::FolderPassesOnAccessList(folder);
-  return known->second;
+  return AskedOnce(batch->Noted().PassesOnAccessList, folder,
+                   [&] { return system::FolderPassesOnAccessList(folder); });
 }
 
 bool FolderPassesOnFlags(FolderFlushBatch* batch, const std::string& folder) {
   if (!batch) return true;
-  const auto [known, added] = batch->Noted().PassesOnFlags.try_emplace(folder, false);
-  if (added) known->second = system::FolderPassesOnFlags(folder);
-  return known->second;
+  return AskedOnce(batch->Noted().PassesOnFlags, folder,
+                   [&] { return system::FolderPassesOnFlags(folder); });
 }
 
 }  // namespace pet
