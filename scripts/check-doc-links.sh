@@ -23,7 +23,7 @@ prose() {
 # heading's repeats.
 anchors() {
   awk '/^[[:space:]]*```/ { fenced = !fenced; next } !fenced && /^#+ /' "$1" |
-    sed -E 's/^#+ +//; s/ +#*$//' | tr 'A-Z' 'a-z' | sed -E 's/[^a-z0-9 _-]//g; s/ /-/g' |
+    sed -E 's/^#+ +//; s/ +#*$//' | tr '[:upper:]' '[:lower:]' | sed -E 's/[^a-z0-9 _-]//g; s/ /-/g' |
     awk '{ n = seen[$0]++; print (n ? $0 "-" n : $0) }'
 }
 
