@@ -1,5 +1,6 @@
-// The safe save, in the order it runs. Each step names the promise of the
-// README's "What Pellorin promises about your pet file" that it keeps.
+// The safe save, in the order it runs. Each step names the promise of
+// docs/promises.md ("What Pellorin promises about your pet file") that it
+// keeps.
 #include <algorithm>
 #include <cstring>
 #include <optional>

@@ -10,6 +10,8 @@ build=build-release
 . scripts/lib.sh
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
+scripts/install-deps.sh package
+
 # A package refuses the placeholder contact address, so the one under test
 # carries an address made for the test.
 cmake --preset package -DPELLORIN_CONTACT=packaging-test@example.org >/dev/null
