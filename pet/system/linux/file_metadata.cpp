@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -471,7 +472,8 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
     return errno == ENOENT || errno == EACCES || errno == EPERM ? std::error_code() : LastError();
   }
   // As cp --preserve=all copies them, each one the file system refuses
-  // left out.
+  // left out. Each is set without a look at the new file first: it has
+  // none of the pet's yet.
   AttributeCopy copy;
   copy.error = NoteFailure;
   copy.quote = NoteNamed;
