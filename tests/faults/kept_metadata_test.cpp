@@ -371,6 +371,47 @@ TEST_F(KeptMetadata, ARefusedAttributeLeavesTheOthers) {
   EXPECT_NE(first, second);
 }
 
+// The new file may have an attribute before it is copied (a security
+// label the system gives it): set only where its value is not the pet's.
+struct Present {
+  const char* name;
+  std::string value;  // what the new file has before the copy
+  bool set;
+};
+
+void PrintTo(const Present& present, std::ostream* out) { *out << present.name; }
+
+class PresentAttribute : public KeptMetadata, public testing::WithParamInterface<Present> {};
+
+TEST_P(PresentAttribute, IsSetOnlyWhereItDiffers) {
+  const Present& present = GetParam();
+  SKIP_UNLESS_SET(SetAttribute(path_, "user.DOSATTRIB", "0x22"), "user attributes");
+  const std::string temporary = dir_.File(".Whiskers.pet~pellorin-save");
+  int runs = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::WriteBlock && runs == 0) {
+        ++runs;
+        return SetAttribute(temporary, "user.DOSATTRIB", present.value);
+      }
+      if (step == SaveStep::CopyAttributes) ++runs;
+      return 0;
+    });
+    Rescue(path_);
+  }
+  EXPECT_EQ(runs - 1, present.set ? 1 : 0);
+  EXPECT_EQ(Attribute(path_, "user.DOSATTRIB"), "0x22");
+  EXPECT_EQ(ReadFile(path_), NewPet());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PresentAttribute,
+                         testing::Values(Present{"ThePets", "0x22", false},
+                                         Present{"Another", "0x20", true},
+                                         Present{"ThePetsAndMore", "0x220", true},
+                                         Present{"APartOfThePets", "0x2", true},
+                                         Present{"Empty", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A real failure to set a piece fails the save, and changes nothing.
 struct Failed {
   const char* name;

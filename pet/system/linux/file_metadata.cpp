@@ -298,6 +298,7 @@ std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& out
 // when it could not list them; the new file when it could not set one (or
 // any), which fails the save unless the file system merely refused it.
 struct AttributeCopy : error_context {
+  int SourceFile = -1, TargetFile = -1;
   const char* Source = "the pet file";
   const char* Target = "the new pet file";
   const char* Path = nullptr;
@@ -326,13 +327,28 @@ void NoteFailure(error_context* context, const char* /*format*/, ...) {
   if (!copy->Failure && !readingOne && !refusedSetting) copy->Failure = error;
 }
 
+// Whether the new file has the attribute name with the pet's value (a new
+// file may get some from the system, such as a security label).
+bool HasAlready(const AttributeCopy& copy, const char* name) {
+  const ssize_t size = ::fgetxattr(copy.TargetFile, name, nullptr, 0);
+  if (size < 0) return false;
+  // One byte more for the pet's: a longer value does not fit.
+  std::string theirs(static_cast<std::size_t>(size), '\0'), ours(theirs.size() + 1, '\0');
+  return ::fgetxattr(copy.TargetFile, name, theirs.data(), theirs.size()) == size &&
+         ::fgetxattr(copy.SourceFile, name, ours.data(), ours.size()) == size &&
+         ours.compare(0, theirs.size(), theirs) == 0;
+}
+
 // Whether libattr copies the attribute name: not the file system's own
 // "system." ones (the access list among them, which CopyAccessList keeps),
-// and none after a failure. Each copy runs through the fault seam, which
-// stands for libattr's setting call that follows.
+// not one the new file has already, and none after a failure. Each copy
+// runs through the fault seam, which stands for libattr's setting call
+// that follows.
 int ShallCopy(const char* name, error_context* context) {
   auto* copy = static_cast<AttributeCopy*>(context);
-  if (copy->Failure || std::string_view(name).rfind("system.", 0) == 0) return 0;
+  if (copy->Failure || std::string_view(name).rfind("system.", 0) == 0 || HasAlready(*copy, name)) {
+    return 0;
+  }
   const std::error_code error =
       RunSaveStep(SaveStep::CopyAttributes, [] { return std::error_code(); });
   if (!error) return 1;
@@ -472,13 +488,14 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
     return errno == ENOENT || errno == EACCES || errno == EPERM ? std::error_code() : LastError();
   }
   // As cp --preserve=all copies them, each one the file system refuses
-  // left out. Each is set without a look at the new file first: it has
-  // none of the pet's yet.
+  // left out.
   AttributeCopy copy;
+  copy.SourceFile = source;
+  copy.TargetFile = Descriptor(file);
   copy.error = NoteFailure;
   copy.quote = NoteNamed;
   copy.quote_free = nullptr;
-  ::attr_copy_fd(copy.Source, source, copy.Target, Descriptor(file), ShallCopy, &copy);
+  ::attr_copy_fd(copy.Source, copy.SourceFile, copy.Target, copy.TargetFile, ShallCopy, &copy);
   ::close(source);
   return copy.Failure;
 }
