@@ -124,30 +124,13 @@ AccessListClasses ClassesOf(acl_t list) {
   AccessListClasses classes;
   ForEachEntry(list, [&](acl_entry_t entry, acl_tag_t tag) {
     const std::uint32_t permissions = PermissionsOf(entry);
-    switch (tag) {
-      case ACL_USER_OBJ:
-        classes.Owner = permissions;
-        break;
-      case ACL_GROUP_OBJ:
-        classes.Group = permissions;
-        break;
-      case ACL_MASK:
-        classes.Mask = permissions;
-        break;
-      case ACL_OTHER:
-        classes.Other = permissions;
-        break;
-      case ACL_USER:
-        classes.NamedUsers &= permissions;
-        classes.Named = true;
-        break;
-      case ACL_GROUP:
-        classes.NamedGroups &= permissions;
-        classes.Named = true;
-        break;
-      default:
-        break;
-    }
+    if (tag == ACL_USER_OBJ) classes.Owner = permissions;
+    if (tag == ACL_GROUP_OBJ) classes.Group = permissions;
+    if (tag == ACL_MASK) classes.Mask = permissions;
+    if (tag == ACL_OTHER) classes.Other = permissions;
+    if (tag == ACL_USER) classes.NamedUsers &= permissions;
+    if (tag == ACL_GROUP) classes.NamedGroups &= permissions;
+    classes.Named |= tag == ACL_USER || tag == ACL_GROUP;
   });
   return classes;
 }
