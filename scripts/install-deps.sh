@@ -10,6 +10,8 @@ set -euo pipefail
 build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
+  # A pet's access list and extended attributes, kept by a rescue.
+  libacl1-dev libattr1-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   qt6-translations-l10n
 )

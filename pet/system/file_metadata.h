@@ -31,12 +31,13 @@ namespace pet::system {
 // What is read of the pet file before the steps.
 struct Metadata {
   Permissions Rights;
-  // POSIX: extended attributes by name and value, the access list's
-  // "system." attribute left out.
-  std::vector<std::pair<std::string, std::string>> Attributes;
-  // POSIX: the value of the access list attribute, empty when the pet has
-  // none beyond its mode bits. Windows: the pet's security descriptor,
-  // self-relative, empty when it could not be read.
+  // POSIX: the pet file (source) when it has extended attributes besides
+  // the file system's own "system." ones, for CopyAttributes to copy them
+  // from; else empty.
+  std::string AttributesFrom;
+  // POSIX: the access list in libacl's external form (acl_copy_ext), empty
+  // when the pet has none beyond its mode bits. Windows: the pet's security
+  // descriptor, self-relative, empty when it could not be read.
   std::string AccessList;
   // POSIX: the flags chattr shows, when the file system has them, and
   // whether among them are some that CopyFlags keeps.

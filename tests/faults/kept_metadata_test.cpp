@@ -2,9 +2,11 @@
 // set-id bits, access list, extended attributes and chattr flags; what a
 // file system refuses is left out without widening anyone's access, and a
 // real failure to set a piece leaves the old pet and no temporary.
+#include <acl/libacl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/acl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "pet/folder_flush.h"
 #include "pet/pet_error.h"
@@ -30,31 +34,38 @@ using namespace fault_support;
 using pet::SaveStep;
 namespace fs = std::filesystem;
 
-const char* const AccessListName = "system.posix_acl_access";
-const char* const DefaultListName = "system.posix_acl_default";
-constexpr std::uint32_t NoId = 0xffffffff;
-constexpr std::uint32_t SomeoneElse = 4242;  // any id: a list may name a user with no account
+// As setfacl -m u:4242:rw makes of a 644 file (4242 is any id: a list may
+// name a user with no account).
+const std::string NamedWriter = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
 
-// One entry of an access list as the kernel keeps it.
-struct Entry {
-  std::uint16_t tag;  // 1 owner, 2 named user, 4 owning group, 8 named group, 16 mask, 32 other
-  std::uint16_t permissions;
-  std::uint32_t id = NoId;
+struct FreeList {
+  void operator()(void* list) const { ::acl_free(list); }
 };
+using List = std::unique_ptr<std::remove_pointer_t<acl_t>, FreeList>;
 
-std::string AccessList(std::initializer_list<Entry> entries) {
-  std::string bytes{2, 0, 0, 0};  // version 2, little-endian
-  for (const Entry& entry : entries) {
-    for (int i = 0; i < 2; ++i) bytes += static_cast<char>(entry.tag >> (8 * i));
-    for (int i = 0; i < 2; ++i) bytes += static_cast<char>(entry.permissions >> (8 * i));
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(entry.id >> (8 * i));
-  }
-  return bytes;
+// errno of giving path the access list (or, for a folder, the default
+// list) written as setfacl takes it, numeric ids and all; 0 on success.
+int SetList(const std::string& path, const std::string& text, acl_type_t type = ACL_TYPE_ACCESS) {
+  const List list(::acl_from_text(text.c_str()));
+  if (!list) return errno;
+  return ::acl_set_file(path.c_str(), type, list.get()) == 0 ? 0 : errno;
 }
 
-// u::rw- u:4242:rw- g::r-- m::rw- o::r--, as setfacl -m u:4242:rw makes of
-// a 644 file.
-const std::string NamedWriter = AccessList({{1, 6}, {2, 6, SomeoneElse}, {4, 4}, {16, 6}, {32, 4}});
+// 0 where the file system of path has access lists, else errno.
+int AccessListsOn(const std::string& path) {
+  return List(::acl_get_file(path.c_str(), ACL_TYPE_ACCESS)) ? 0 : errno;
+}
+
+// The access list of path in that form, empty when its mode bits say it
+// all.
+std::string ListOf(const std::string& path) {
+  const List list(::acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
+  if (!list || ::acl_equiv_mode(list.get(), nullptr) == 0) return "";
+  char* text = ::acl_to_any_text(list.get(), nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS);
+  const std::string said = text != nullptr ? text : "(unreadable)";
+  ::acl_free(text);
+  return said;
+}
 
 std::optional<std::string> Attribute(const std::string& path, const char* name) {
   char value[1024];
@@ -116,13 +127,13 @@ class KeptMetadata : public testing::Test {
 
 TEST_F(KeptMetadata, AnAccessListIsKeptAndTheGroupDoesNotWiden) {
   Chmod(0644);
-  SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
+  SKIP_UNLESS_SET(SetList(path_, NamedWriter), "access lists");
   ASSERT_EQ(ModeOf(path_), 0664u);  // the group bits show the mask
 
   Rescue(path_);
 
   EXPECT_EQ(ReadFile(path_), NewPet());
-  EXPECT_EQ(Attribute(path_, AccessListName), NamedWriter);
+  EXPECT_EQ(ListOf(path_), NamedWriter);
   EXPECT_EQ(ModeOf(path_), 0664u);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
@@ -131,17 +142,18 @@ TEST_F(KeptMetadata, AnAccessListIsKeptAndTheGroupDoesNotWiden) {
 // passes a list on.
 TEST_F(KeptMetadata, AFoldersDefaultListGrantsNothingThePetDidNot) {
   // A folder that hands a named user read and write to every new file ...
-  SKIP_UNLESS_SET(SetAttribute(dir_.Path().string(), DefaultListName,
-                               AccessList({{1, 7}, {2, 6, SomeoneElse}, {4, 5}, {16, 7}, {32, 5}})),
-                  "access lists");
+  SKIP_UNLESS_SET(
+      SetList(dir_.Path().string(), "u::rwx,u:4242:rw-,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT),
+      "access lists");
   // ... and pets that their user took that list off.
   const std::string second = dir_.File("Mittens.pet");
   for (const std::string& pet : {path_, second}) {
     fs::remove(pet);
     WriteFile(pet, OldPet());
-    ASSERT_NE(Attribute(pet, AccessListName), std::nullopt);
-    ASSERT_EQ(::removexattr(pet.c_str(), AccessListName), 0);
-    ASSERT_EQ(::chmod(pet.c_str(), 0660), 0);
+    ASSERT_NE(ListOf(pet), "");
+    ASSERT_EQ(SetList(pet, "u::rw-,g::rw-,o::---"), 0);
+    ASSERT_EQ(ListOf(pet), "");
+    ASSERT_EQ(ModeOf(pet), 0660u);
   }
 
   Rescue(path_);
@@ -152,7 +164,7 @@ TEST_F(KeptMetadata, AFoldersDefaultListGrantsNothingThePetDidNot) {
   }
 
   for (const std::string& pet : {path_, second}) {
-    EXPECT_EQ(Attribute(pet, AccessListName), std::nullopt) << pet;
+    EXPECT_EQ(ListOf(pet), "") << pet;
     EXPECT_EQ(ModeOf(pet), 0660u) << pet;
     EXPECT_EQ(ReadFile(pet), NewPet());
   }
@@ -248,7 +260,7 @@ TEST_P(StartingMode, GrantsNobodyMoreThanThePetDid) {
   const UmaskForTest umask(0);
   Chmod(start.mode);
   if (start.withList) {
-    SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
+    SKIP_UNLESS_SET(SetList(path_, NamedWriter), "access lists");
   }
   if (start.someoneElses) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to rescue another user's pet";
@@ -303,7 +315,7 @@ TEST_P(RefusedPiece, IsLeftOutWithoutWideningAccess) {
   const UmaskForTest umask(022);
   Chmod(refused.mode);
   if (!refused.accessList.empty()) {
-    SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, refused.accessList), "access lists");
+    SKIP_UNLESS_SET(SetList(path_, refused.accessList), "access lists");
   }
   int runs = 0;
   {
@@ -316,7 +328,7 @@ TEST_P(RefusedPiece, IsLeftOutWithoutWideningAccess) {
   }
   EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(ModeOf(path_), refused.keptMode);
-  EXPECT_EQ(Attribute(path_, AccessListName), std::nullopt);
+  EXPECT_EQ(ListOf(path_), "");
   EXPECT_EQ(runs > 0, refused.stepRuns);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
@@ -330,10 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A named user and a named group kept out, who would otherwise fall
         // back on the group's and others' reading.
         Refused{"AccessListThatKeepsSomeoneOut", 0644,
-                AccessList({{1, 6}, {2, 0, SomeoneElse}, {4, 4}, {8, 4, 4343}, {16, 4}, {32, 4}}),
-                SaveStep::CopyAccessList, EOPNOTSUPP, 0600, true},
-        Refused{"AccessListWithANamedGroup", 0644,
-                AccessList({{1, 6}, {4, 4}, {8, 0, 4343}, {16, 4}, {32, 4}}),
+                "u::rw-,u:4242:---,g::r--,g:4343:r--,m::r--,o::r--", SaveStep::CopyAccessList,
+                EOPNOTSUPP, 0600, true},
+        Refused{"AccessListWithANamedGroup", 0644, "u::rw-,g::r--,g:4343:---,m::r--,o::r--",
                 SaveStep::CopyAccessList, ENOTSUP, 0640, true},
         // A file system without owners (a FAT driver): the new file has
         // what it should, nothing is set.
@@ -360,6 +371,47 @@ TEST_F(KeptMetadata, ARefusedAttributeLeavesTheOthers) {
   EXPECT_NE(first, second);
 }
 
+// The new file may have an attribute before it is copied (a security
+// label the system gives it): set only where its value is not the pet's.
+struct Present {
+  const char* name;
+  std::string value;  // what the new file has before the copy
+  bool set;
+};
+
+void PrintTo(const Present& present, std::ostream* out) { *out << present.name; }
+
+class PresentAttribute : public KeptMetadata, public testing::WithParamInterface<Present> {};
+
+TEST_P(PresentAttribute, IsSetOnlyWhereItDiffers) {
+  const Present& present = GetParam();
+  SKIP_UNLESS_SET(SetAttribute(path_, "user.DOSATTRIB", "0x22"), "user attributes");
+  const std::string temporary = dir_.File(".Whiskers.pet~pellorin-save");
+  int runs = 0;
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::WriteBlock && runs == 0) {
+        ++runs;
+        return SetAttribute(temporary, "user.DOSATTRIB", present.value);
+      }
+      if (step == SaveStep::CopyAttributes) ++runs;
+      return 0;
+    });
+    Rescue(path_);
+  }
+  EXPECT_EQ(runs - 1, present.set ? 1 : 0);
+  EXPECT_EQ(Attribute(path_, "user.DOSATTRIB"), "0x22");
+  EXPECT_EQ(ReadFile(path_), NewPet());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PresentAttribute,
+                         testing::Values(Present{"ThePets", "0x22", false},
+                                         Present{"Another", "0x20", true},
+                                         Present{"ThePetsAndMore", "0x220", true},
+                                         Present{"APartOfThePets", "0x2", true},
+                                         Present{"Empty", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A real failure to set a piece fails the save, and changes nothing.
 struct Failed {
   const char* name;
@@ -379,7 +431,7 @@ TEST_P(FailedPiece, LeavesTheOldPetAndNoTemporary) {
   // Group writing, which a new file never starts with: the mode is set.
   Chmod(0664);
   if (failed.withAccessList) {
-    SKIP_UNLESS_SET(SetAttribute(path_, AccessListName, NamedWriter), "access lists");
+    SKIP_UNLESS_SET(SetList(path_, NamedWriter), "access lists");
   }
   const std::optional<int> flags = FlagsOf(path_);
   if (failed.step == SaveStep::CopyFlags) {
@@ -480,12 +532,10 @@ struct Sharing {
 
 void PrintTo(const Sharing& sharing, std::ostream* out) { *out << sharing.name; }
 
-// The rescuer may write pet and folder through an access list alone.
-const std::string RescuerMayWrite = AccessList({{1, 6}, {2, 6, Rescuer}, {4, 6}, {16, 6}, {32, 0}});
-const std::string RescuerMayWrite0664 =
-    AccessList({{1, 6}, {2, 6, Rescuer}, {4, 6}, {16, 6}, {32, 4}});
-const std::string FolderForRescuer =
-    AccessList({{1, 7}, {2, 7, Rescuer}, {4, 7}, {16, 7}, {32, 0}});
+// The rescuer (4002) may write pet and folder through an access list alone.
+const std::string RescuerMayWrite = "u::rw-,u:4002:rw-,g::rw-,m::rw-,o::---";
+const std::string RescuerMayWrite0664 = "u::rw-,u:4002:rw-,g::rw-,m::rw-,o::r--";
+const std::string FolderForRescuer = "u::rwx,u:4002:rwx,g::rwx,m::rwx,o::---";
 
 class SharedPet : public testing::TestWithParam<Sharing> {
  protected:
@@ -495,14 +545,13 @@ class SharedPet : public testing::TestWithParam<Sharing> {
     ASSERT_EQ(::chown(folder_.c_str(), Owner, Shared), 0);
     ASSERT_EQ(::chmod(folder_.c_str(), sharing.folderMode), 0);
     if (!sharing.folderList.empty()) {
-      SKIP_UNLESS_SET(SetAttribute(folder_.string(), AccessListName, sharing.folderList),
-                      "access lists");
+      SKIP_UNLESS_SET(SetList(folder_.string(), sharing.folderList), "access lists");
     }
     WriteFile(path_, OldPet());
     ASSERT_EQ(::chown(path_.c_str(), Owner, Shared), 0);
     ASSERT_EQ(::chmod(path_.c_str(), sharing.petMode), 0);
     if (!sharing.petList.empty()) {
-      ASSERT_EQ(SetAttribute(path_, AccessListName, sharing.petList), 0);
+      SKIP_UNLESS_SET(SetList(path_, sharing.petList), "access lists");
     }
     users_ = {{Owner, OwnersOwn, sharing.ownerInShared},
               {Member, Shared, true},
@@ -528,6 +577,8 @@ class SharedPet : public testing::TestWithParam<Sharing> {
 };
 
 TEST_P(SharedPet, LeavesEveryoneTheRightsTheyHadAndNoMore) {
+  // The new file gives the owner their rights back through its access list.
+  SKIP_UNLESS_SET(AccessListsOn(path_), "access lists");
   const int rescued = As(users_[2], [&] { Rescue(path_); });
   ASSERT_TRUE(WIFEXITED(rescued));
   ASSERT_EQ(WEXITSTATUS(rescued), 0) << "1: the rescue failed, 3: cannot switch user";
@@ -582,7 +633,11 @@ INSTANTIATE_TEST_SUITE_P(
         Sharing{"NamedInTheAccessListOfA0664Pet", 0664, RescuerMayWrite0664, false, false, 0770,
                 FolderForRescuer},
         // One of the others, who may write; the group had less.
-        Sharing{"OutsiderWhereTheGroupMayOnlyRead", 0646, "", true, false, 0777, ""}),
+        Sharing{"OutsiderWhereTheGroupMayOnlyRead", 0646, "", true, false, 0777, ""},
+        // The same, the group and a named user (the member) writing in the
+        // list but held to reading by its mask.
+        Sharing{"OutsiderWhereTheMaskHoldsTheGroupToReading", 0646,
+                "u::rw-,u:4003:rw-,g::rw-,m::r--,o::rw-", true, false, 0777, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A pet its rescuer may read but not write stays its owner's, untouched,

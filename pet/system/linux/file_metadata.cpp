@@ -1,9 +1,14 @@
 // What the new pet file takes over from the pet on Linux: owner and group,
-// extended attributes, the POSIX access list, mode bits and chattr flags.
+// extended attributes (through libattr), the POSIX access list (through
+// libacl), mode bits and chattr flags.
 #include "pet/system/file_metadata.h"
 
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,7 +17,10 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "pet/system/fault_seam.h"
@@ -21,20 +29,9 @@ namespace pet::system {
 
 namespace {
 
-// The access list as the kernel keeps it in this attribute: a 4-byte
-// version, then 8-byte entries of tag, permissions and id, little-endian.
+// The attribute in which the kernel keeps a file's access list, read and
+// written through libacl; the extended attributes copied leave it out.
 constexpr const char* AccessListName = "system.posix_acl_access";
-// A folder's list for the files made in it.
-constexpr const char* DefaultListName = "system.posix_acl_default";
-constexpr std::uint16_t OwnerEntry = 0x01;
-constexpr std::uint16_t NamedUserEntry = 0x02;
-constexpr std::uint16_t GroupEntry = 0x04;
-constexpr std::uint16_t NamedGroupEntry = 0x08;
-constexpr std::uint16_t MaskEntry = 0x10;
-constexpr std::uint16_t OtherEntry = 0x20;
-constexpr std::size_t HeaderSize = 4;
-constexpr std::size_t EntrySize = 8;
-constexpr std::uint32_t NoId = 0xffffffff;
 
 // The flags worth keeping; never immutable or append-only, which would
 // forbid the rename and every later save.
@@ -65,24 +62,53 @@ std::error_code Checked(Call call) {
   return call() < 0 ? LastError() : std::error_code();
 }
 
-// The value of attribute name of the file, or nothing when it has none.
-std::optional<std::string> AttributeOf(int descriptor, const char* name) {
-  for (;;) {
-    const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<std::size_t>(got));
-      return value;
-    }
-    if (errno != ERANGE) return std::nullopt;  // grew meanwhile: again
+// An access list of libacl's, freed with it.
+struct FreeList {
+  void operator()(void* list) const { ::acl_free(list); }
+};
+using List = std::unique_ptr<std::remove_pointer_t<acl_t>, FreeList>;
+
+constexpr std::pair<acl_perm_t, std::uint32_t> PermissionBits[] = {
+    {ACL_READ, 04}, {ACL_WRITE, 02}, {ACL_EXECUTE, 01}};
+
+// An entry's permissions as mode bits: read 4, write 2, execute 1.
+std::uint32_t PermissionsOf(acl_entry_t entry) {
+  acl_permset_t permissions = nullptr;
+  if (::acl_get_permset(entry, &permissions) != 0) return 0;
+  std::uint32_t bits = 0;
+  for (const auto& [permission, bit] : PermissionBits) {
+    if (::acl_get_perm(permissions, permission) == 1) bits |= bit;
+  }
+  return bits;
+}
+
+void SetPermissions(acl_entry_t entry, std::uint32_t bits) {
+  acl_permset_t permissions = nullptr;
+  if (::acl_get_permset(entry, &permissions) != 0) return;
+  ::acl_clear_perms(permissions);
+  for (const auto& [permission, bit] : PermissionBits) {
+    if ((bits & bit) != 0) ::acl_add_perm(permissions, permission);
+  }
+  ::acl_set_permset(entry, permissions);
+}
+
+// Calls visit(entry, tag) for each entry of list, in libacl's order.
+template <typename Visit>
+void ForEachEntry(acl_t list, Visit visit) {
+  acl_entry_t entry = nullptr;
+  for (int got = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); got == 1;
+       got = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+    acl_tag_t tag = ACL_UNDEFINED_TAG;
+    ::acl_get_tag_type(entry, &tag);
+    visit(entry, tag);
   }
 }
 
-std::uint16_t Little16(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+// The pet's access list: its own, or the one its mode bits make; null when
+// libacl cannot make it (errno says why).
+List ListOf(const Metadata& pet) {
+  if (pet.AccessList.empty()) return List(::acl_from_mode(pet.Rights.Mode));
+  return List(::acl_copy_int(pet.AccessList.data()));
 }
 
 struct AccessListClasses {
@@ -90,93 +116,23 @@ struct AccessListClasses {
   // What every named user, and every named group, may at least (before the
   // mask): one of them may have less than the classes they would fall in.
   std::uint32_t NamedUsers = 07, NamedGroups = 07;
+  bool Named = false;
 };
 
-// The permissions of the owner, owning group, mask and others in an access
-// list; nothing when it is not one this code can read.
-std::optional<AccessListClasses> ClassesOf(const std::string& list) {
-  if (list.size() < HeaderSize || (list.size() - HeaderSize) % EntrySize != 0) return {};
+// The permissions of the owner, owning group, mask and others in a list.
+AccessListClasses ClassesOf(acl_t list) {
   AccessListClasses classes;
-  for (std::size_t at = HeaderSize; at < list.size(); at += EntrySize) {
-    const std::uint32_t permissions = Little16(list, at + 2) & 07;
-    switch (Little16(list, at)) {
-      case OwnerEntry:
-        classes.Owner = permissions;
-        break;
-      case GroupEntry:
-        classes.Group = permissions;
-        break;
-      case MaskEntry:
-        classes.Mask = permissions;
-        break;
-      case OtherEntry:
-        classes.Other = permissions;
-        break;
-      case NamedUserEntry:
-        classes.NamedUsers &= permissions;
-        break;
-      case NamedGroupEntry:
-        classes.NamedGroups &= permissions;
-        break;
-      default:
-        break;
-    }
-  }
-  return classes;
-}
-
-// The list with its owning group's entry cut down to what others may: a
-// group other than the pet's now owns the file.
-std::string WithGroupAsOthers(std::string list) {
-  const auto classes = ClassesOf(list);
-  for (std::size_t at = HeaderSize; classes && at < list.size(); at += EntrySize) {
-    if (Little16(list, at) == GroupEntry) {
-      list[at + 2] = static_cast<char>(classes->Group & classes->Other);
-      list[at + 3] = 0;
-    }
-  }
-  return list;
-}
-
-struct AccessEntry {
-  std::uint16_t Tag;
-  std::uint32_t Permissions;
-  std::uint32_t Id = NoId;
-};
-
-std::uint32_t Little32(const std::string& bytes, std::size_t at) {
-  return Little16(bytes, at) | static_cast<std::uint32_t>(Little16(bytes, at + 2)) << 16;
-}
-
-// The pet's rights as access list entries: its own list, or its mode bits.
-std::vector<AccessEntry> EntriesOf(const Metadata& pet) {
-  std::vector<AccessEntry> entries;
-  if (!pet.AccessList.empty() && ClassesOf(pet.AccessList)) {
-    for (std::size_t at = HeaderSize; at < pet.AccessList.size(); at += EntrySize) {
-      entries.push_back({Little16(pet.AccessList, at),
-                         static_cast<std::uint32_t>(Little16(pet.AccessList, at + 2) & 07),
-                         Little32(pet.AccessList, at + 4)});
-    }
-    return entries;
-  }
-  const std::uint32_t mode = pet.Rights.Mode;
-  return {{OwnerEntry, (mode >> 6) & 07}, {GroupEntry, (mode >> 3) & 07}, {OtherEntry, mode & 07}};
-}
-
-std::string ListOf(std::vector<AccessEntry> entries) {
-  // The kernel takes the entries in the order of their tags.
-  std::sort(entries.begin(), entries.end(), [](const AccessEntry& a, const AccessEntry& b) {
-    return a.Tag != b.Tag ? a.Tag < b.Tag : a.Id < b.Id;
+  ForEachEntry(list, [&](acl_entry_t entry, acl_tag_t tag) {
+    const std::uint32_t permissions = PermissionsOf(entry);
+    if (tag == ACL_USER_OBJ) classes.Owner = permissions;
+    if (tag == ACL_GROUP_OBJ) classes.Group = permissions;
+    if (tag == ACL_MASK) classes.Mask = permissions;
+    if (tag == ACL_OTHER) classes.Other = permissions;
+    if (tag == ACL_USER) classes.NamedUsers &= permissions;
+    if (tag == ACL_GROUP) classes.NamedGroups &= permissions;
+    classes.Named |= tag == ACL_USER || tag == ACL_GROUP;
   });
-  std::string list{2, 0, 0, 0};  // version 2
-  for (const AccessEntry& entry : entries) {
-    for (const std::uint32_t value : {std::uint32_t{entry.Tag}, entry.Permissions}) {
-      list += static_cast<char>(value & 0xff);
-      list += static_cast<char>(value >> 8 & 0xff);
-    }
-    for (int shift = 0; shift < 32; shift += 8) list += static_cast<char>(entry.Id >> shift & 0xff);
-  }
-  return list;
+  return classes;
 }
 
 // Who needs an entry of their own in the new file's list to keep the rights
@@ -188,87 +144,79 @@ struct Entries {
   bool Group = false;
 };
 
-Entries NeededFor(const std::vector<AccessEntry>& entries, const CopyOutcome& outcome) {
-  std::uint32_t owner = 0, group = 0, mask = 07, other = 0;
-  bool named = false;
-  for (const AccessEntry& entry : entries) {
-    if (entry.Tag == OwnerEntry) owner = entry.Permissions;
-    if (entry.Tag == GroupEntry) group = entry.Permissions;
-    if (entry.Tag == MaskEntry) mask = entry.Permissions;
-    if (entry.Tag == OtherEntry) other = entry.Permissions;
-    if (entry.Tag == NamedUserEntry || entry.Tag == NamedGroupEntry) named = true;
-  }
-  const bool alike = owner == other && (group & mask) == other && !named;
-  return {!outcome.OwnerKept && !alike, !outcome.GroupKept && (group & mask) != other};
+Entries NeededFor(const AccessListClasses& pet, const CopyOutcome& outcome) {
+  const std::uint32_t group = pet.Group & pet.Mask;
+  const bool alike = pet.Owner == pet.Other && group == pet.Other && !pet.Named;
+  return {!outcome.OwnerKept && !alike, !outcome.GroupKept && group != pet.Other};
 }
 
-// Whether the new file, which has not got the pet's owner or group, must
-// give them their rights through its access list.
-bool NeedsHandover(const Metadata& pet, const CopyOutcome& outcome) {
-  if (outcome.OwnerKept && outcome.GroupKept) return false;
-  const Entries needed = NeededFor(EntriesOf(pet), outcome);
-  return needed.Owner || needed.Group;
+// The id an entry of a named user or group names.
+std::optional<std::uint32_t> IdOf(acl_entry_t entry) {
+  void* qualifier = ::acl_get_qualifier(entry);
+  if (qualifier == nullptr) return std::nullopt;
+  const std::uint32_t id = *static_cast<const id_t*>(qualifier);
+  ::acl_free(qualifier);
+  return id;
 }
 
-// Adds an entry of tag for id, or widens the one there is.
-void Grant(std::vector<AccessEntry>& entries, std::uint16_t tag, std::uint32_t id,
-           std::uint32_t permissions) {
-  for (AccessEntry& entry : entries) {
-    if (entry.Tag == tag && entry.Id == id) {
-      entry.Permissions |= permissions;
-      return;
+// Adds an entry of tag (ACL_USER or ACL_GROUP) for id, or widens the one
+// there is; false when libacl cannot (errno says why).
+bool Grant(List& list, acl_tag_t tag, id_t id, std::uint32_t permissions) {
+  acl_entry_t found = nullptr;
+  ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t entryTag) {
+    if (entryTag == tag && IdOf(entry) == id) found = entry;
+  });
+  if (found == nullptr) {
+    acl_t grown = list.release();
+    const int created = ::acl_create_entry(&grown, &found);
+    list.reset(grown);
+    if (created != 0 || ::acl_set_tag_type(found, tag) != 0 ||
+        ::acl_set_qualifier(found, &id) != 0) {
+      return false;
     }
   }
-  entries.push_back({tag, permissions, id});
+  SetPermissions(found, PermissionsOf(found) | permissions);
+  return true;
 }
 
-// The list of the new file that belongs to the user who saves (and, if they
-// are not in the pet's group, has their group): the previous owner and
-// group as a named user and group with the rights they had, the saver as
-// owner with the rights they had, their group with no more than others
-// had, and everyone else as before. mode is set to the mode bits it makes.
-std::string HandoverList(const Metadata& pet, const CopyOutcome& outcome, std::uint32_t& mode) {
-  std::vector<AccessEntry> entries = EntriesOf(pet);
-  const Entries needed = NeededFor(entries, outcome);
-  std::uint32_t mask = 07, other = 0, ownerRights = 0, groupRights = 0, namedGroups = 07;
-  for (const AccessEntry& entry : entries) {
-    if (entry.Tag == MaskEntry) mask = entry.Permissions;
-    if (entry.Tag == OtherEntry) other = entry.Permissions;
-    if (entry.Tag == OwnerEntry) ownerRights = entry.Permissions;
-  }
+// Turns list, the pet's, into that of the new file that belongs to the user
+// who saves (and, if they are not in the pet's group, has their group): the
+// previous owner and group as a named user and group with the rights they
+// had, the saver as owner with the rights they had, their group with no
+// more than others had, and everyone else as before.
+std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome& outcome,
+                             const Entries& needed) {
+  const AccessListClasses classes = ClassesOf(list.get());
   // What each entry of the group class granted through the old mask, so
   // that the wider mask below widens none of them.
-  std::erase_if(entries, [](const AccessEntry& entry) { return entry.Tag == MaskEntry; });
-  for (AccessEntry& entry : entries) {
-    if (entry.Tag == NamedUserEntry || entry.Tag == GroupEntry || entry.Tag == NamedGroupEntry) {
-      entry.Permissions &= mask;
+  std::uint32_t groupRights = 0, namedGroups = 07;
+  ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
+    if (tag == ACL_USER || tag == ACL_GROUP_OBJ || tag == ACL_GROUP) {
+      SetPermissions(entry, PermissionsOf(entry) & classes.Mask);
     }
-    if (entry.Tag == GroupEntry) groupRights = entry.Permissions;
-    if (entry.Tag == NamedGroupEntry) namedGroups &= entry.Permissions;
-  }
-  for (AccessEntry& entry : entries) {
-    if (entry.Tag == OwnerEntry && !outcome.OwnerKept) entry.Permissions = pet.SaverRights;
+    if (tag == ACL_GROUP_OBJ) groupRights = PermissionsOf(entry);
+    if (tag == ACL_GROUP) namedGroups &= PermissionsOf(entry);
+  });
+  ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
+    if (tag == ACL_USER_OBJ && !outcome.OwnerKept) SetPermissions(entry, pet.SaverRights);
     // Members of the saver's group were others before, or named, or in the
     // pet's group, which keeps its rights below.
-    if (entry.Tag == GroupEntry && !outcome.GroupKept) {
-      entry.Permissions = groupRights & other & namedGroups;
+    if (tag == ACL_GROUP_OBJ && !outcome.GroupKept) {
+      SetPermissions(entry, groupRights & classes.Other & namedGroups);
     }
+  });
+  if ((needed.Owner && !Grant(list, ACL_USER, pet.Rights.Owner, classes.Owner)) ||
+      (needed.Group && !Grant(list, ACL_GROUP, pet.Rights.Group, groupRights))) {
+    return LastError();
   }
-  if (needed.Owner) Grant(entries, NamedUserEntry, pet.Rights.Owner, ownerRights);
-  if (needed.Group) Grant(entries, NamedGroupEntry, pet.Rights.Group, groupRights);
-  std::uint32_t owner = 0, group = 0, groupClass = 0;
-  bool named = false;
-  for (const AccessEntry& entry : entries) {
-    if (entry.Tag == OwnerEntry) owner = entry.Permissions;
-    if (entry.Tag == GroupEntry) group = entry.Permissions;
-    if (entry.Tag == NamedUserEntry || entry.Tag == NamedGroupEntry) named = true;
-    if (entry.Tag == NamedUserEntry || entry.Tag == GroupEntry || entry.Tag == NamedGroupEntry) {
-      groupClass |= entry.Permissions;
-    }
-  }
-  if (named) entries.push_back({MaskEntry, groupClass});
-  mode = owner << 6 | (named ? groupClass : group) << 3 | other;
-  return ListOf(std::move(entries));
+  // A mask only beside named entries (a pet's list has some, or it would be
+  // mode bits alone): by itself the kernel would take the mask for the
+  // group bits and drop the owning group's entry.
+  if (!ClassesOf(list.get()).Named) return {};
+  acl_t masked = list.release();
+  const int calculated = ::acl_calc_mask(&masked);
+  list.reset(masked);
+  return calculated == 0 ? std::error_code() : LastError();
 }
 
 bool IsMemberOf(gid_t group) {
@@ -295,12 +243,13 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
     // give the owning group what only a named entry had. And a named user
     // or group without its entry falls back on the group or others' bits,
     // which must give it no more than its entry did.
-    const auto classes = ClassesOf(pet.AccessList);
-    if (classes) {
+    const List list = ListOf(pet);
+    if (list) {
+      const AccessListClasses classes = ClassesOf(list.get());
       // Named entries count through the mask (the group bits here).
-      const std::uint32_t namedUsers = classes->NamedUsers & group;
-      const std::uint32_t namedGroups = classes->NamedGroups & group;
-      group &= classes->Group & namedUsers;
+      const std::uint32_t namedUsers = classes.NamedUsers & group;
+      const std::uint32_t namedGroups = classes.NamedGroups & group;
+      group &= classes.Group & namedUsers;
       other &= namedUsers & namedGroups;
     } else {
       group = other = 0;
@@ -311,11 +260,83 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   return (mode & ~static_cast<std::uint32_t>(S_IRWXG | S_IRWXO)) | group << 3 | other;
 }
 
+// An access list the new file got from its folder's default list, which
+// would grant what the pet did not: replaced by the bare one its mode bits
+// make, which the kernel keeps as mode bits alone.
 std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& outcome) {
-  if (!outcome.MayHaveInheritedList || !AttributeOf(descriptor, AccessListName)) return {};
-  return RunSaveStep(SaveStep::CopyAccessList, [&] {
-    return Checked([&] { return ::fremovexattr(descriptor, AccessListName); });
-  });
+  if (!outcome.MayHaveInheritedList) return {};
+  const List now(::acl_get_fd(descriptor));
+  mode_t mode = 0;
+  if (!now || ::acl_equiv_mode(now.get(), &mode) != 1) return {};
+  const List bare(::acl_from_mode(mode));
+  if (!bare) return LastError();
+  return RunSaveStep(SaveStep::CopyAccessList,
+                     [&] { return Checked([&] { return ::acl_set_fd(descriptor, bare.get()); }); });
+}
+
+// What libattr's copy of the extended attributes met. It names the files
+// and the attribute (through NoteNamed) before it tells a failure: the pet
+// file and an attribute when it could not read that one, which is then not
+// copied (one the user may not read, or gone meanwhile); the pet file alone
+// when it could not list them; the new file when it could not set one (or
+// any), which fails the save unless the file system merely refused it.
+struct AttributeCopy : error_context {
+  int SourceFile = -1, TargetFile = -1;
+  const char* Source = "the pet file";
+  const char* Target = "the new pet file";
+  const char* Path = nullptr;
+  bool Attribute = false;
+  std::error_code Failure;
+};
+
+const char* NoteNamed(error_context* context, const char* name) {
+  auto* copy = static_cast<AttributeCopy*>(context);
+  if (name == copy->Source || name == copy->Target) {
+    copy->Path = name;
+    copy->Attribute = false;
+  } else {
+    copy->Attribute = true;
+  }
+  return name;
+}
+
+void NoteFailure(error_context* context, const char* /*format*/, ...) {
+  auto* copy = static_cast<AttributeCopy*>(context);
+  const std::error_code error = LastError();
+  const bool readingOne = copy->Path == copy->Source && copy->Attribute;
+  const bool refusedSetting = copy->Path == copy->Target && IsRefusal(error);
+  copy->Path = nullptr;
+  copy->Attribute = false;
+  if (!copy->Failure && !readingOne && !refusedSetting) copy->Failure = error;
+}
+
+// Whether the new file has the attribute name with the pet's value (a new
+// file may get some from the system, such as a security label).
+bool HasAlready(const AttributeCopy& copy, const char* name) {
+  const ssize_t size = ::fgetxattr(copy.TargetFile, name, nullptr, 0);
+  if (size < 0) return false;
+  // One byte more for the pet's: a longer value does not fit.
+  std::string theirs(static_cast<std::size_t>(size), '\0'), ours(theirs.size() + 1, '\0');
+  return ::fgetxattr(copy.TargetFile, name, theirs.data(), theirs.size()) == size &&
+         ::fgetxattr(copy.SourceFile, name, ours.data(), ours.size()) == size &&
+         ours.compare(0, theirs.size(), theirs) == 0;
+}
+
+// Whether libattr copies the attribute name: not the file system's own
+// "system." ones (the access list among them, which CopyAccessList keeps),
+// not one the new file has already, and none after a failure. Each copy
+// runs through the fault seam, which stands for libattr's setting call
+// that follows.
+int ShallCopy(const char* name, error_context* context) {
+  auto* copy = static_cast<AttributeCopy*>(context);
+  if (copy->Failure || std::string_view(name).rfind("system.", 0) == 0 || HasAlready(*copy, name)) {
+    return 0;
+  }
+  const std::error_code error =
+      RunSaveStep(SaveStep::CopyAttributes, [] { return std::error_code(); });
+  if (!error) return 1;
+  if (!IsRefusal(error)) copy->Failure = error;
+  return 0;
 }
 
 }  // namespace
@@ -343,32 +364,24 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
     size = 0;
   }
   if (names.empty()) names.assign(small, static_cast<std::size_t>(size));
+  bool hasAccessList = false;
   for (std::size_t at = 0; at < names.size();) {
-    const std::string name(names.c_str() + at);
+    const std::string_view name(names.c_str() + at);
     at += name.size() + 1;
-    const bool isAccessList = name == AccessListName;
+    if (name == AccessListName) hasAccessList = true;
     // Other "system." attributes belong to the file system itself.
-    if (!isAccessList && name.rfind("system.", 0) == 0) continue;
-    std::optional<std::string> value;
-    for (;;) {
-      const ssize_t needed = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
-      if (needed < 0) break;
-      value.emplace(static_cast<std::size_t>(needed), '\0');
-      const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value->data(), value->size());
-      if (got >= 0) {
-        value->resize(static_cast<std::size_t>(got));
-        break;
-      }
-      value.reset();
-      if (errno != ERANGE) break;  // else it grew meanwhile: again
-    }
-    if (isAccessList) {
-      // Unread, it would be dropped and the group bits widen to its mask.
-      if (!value && errno != ENODATA && errno != ENOENT) return LastError();
-      metadata.AccessList = value.value_or("");
-    } else if (value) {
-      // One the user may not read (or gone meanwhile) is not copied.
-      metadata.Attributes.emplace_back(name, *value);
+    if (name.rfind("system.", 0) != 0) metadata.AttributesFrom = source;
+  }
+  if (hasAccessList) {
+    const List list(::acl_get_file(source.c_str(), ACL_TYPE_ACCESS));
+    // Unread, it would be dropped and the group bits widen to its mask.
+    if (!list && errno != ENOENT) return LastError();
+    // Kept unless it says no more than the mode bits.
+    if (list && ::acl_equiv_mode(list.get(), nullptr) != 0) {
+      const ssize_t listSize = ::acl_size(list.get());
+      if (listSize < 0) return LastError();
+      metadata.AccessList.assign(static_cast<std::size_t>(listSize), '\0');
+      if (::acl_copy_ext(metadata.AccessList.data(), list.get(), listSize) < 0) return LastError();
     }
   }
   // Someone else's pet becomes the saver's: it must give them no more than
@@ -448,19 +461,26 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
 }
 
 std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
-  // Named, not bound: a lambda may not capture a structured binding in clang 14.
-  for (const auto& attribute : pet.Attributes) {
-    const std::string& name = attribute.first;
-    const std::string& value = attribute.second;
-    if (AttributeOf(Descriptor(file), name.c_str()) == value) continue;
-    const std::error_code error = RunSaveStep(SaveStep::CopyAttributes, [&] {
-      return Checked([&] {
-        return ::fsetxattr(Descriptor(file), name.c_str(), value.data(), value.size(), 0);
-      });
-    });
-    if (error && !IsRefusal(error)) return error;
+  if (pet.AttributesFrom.empty()) return {};
+  const int source =
+      ::open(pet.AttributesFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (source < 0) {
+    // Gone since the load (the change check that follows tells the user),
+    // or no longer readable: like an attribute the user may not read, not
+    // copied.
+    return errno == ENOENT || errno == EACCES || errno == EPERM ? std::error_code() : LastError();
   }
-  return {};
+  // As cp --preserve=all copies them, each one the file system refuses
+  // left out.
+  AttributeCopy copy;
+  copy.SourceFile = source;
+  copy.TargetFile = Descriptor(file);
+  copy.error = NoteFailure;
+  copy.quote = NoteNamed;
+  copy.quote_free = nullptr;
+  ::attr_copy_fd(copy.Source, copy.SourceFile, copy.Target, copy.TargetFile, ShallCopy, &copy);
+  ::close(source);
+  return copy.Failure;
 }
 
 std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status) {
@@ -477,7 +497,7 @@ std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus
   if (!ownerMoves && !groupMoves) return {};
   // The new file is made beside the pet, on its file system.
   return RunSaveStep(SaveStep::CheckAccessLists, [&] {
-    if (::lgetxattr(target.c_str(), AccessListName, nullptr, 0) >= 0 || errno == ENODATA) {
+    if (const List list{::acl_get_file(target.c_str(), ACL_TYPE_ACCESS)}) {
       return std::error_code();
     }
     const std::error_code error = LastError();
@@ -497,36 +517,47 @@ std::string UserName(std::uint32_t id) {
 
 std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
   const int descriptor = Descriptor(file);
-  if (NeedsHandover(pet, outcome)) {
-    std::uint32_t mode = 0;
-    const std::string list = HandoverList(pet, outcome, mode);
+  // The user's own pet without a list of its own: the common case.
+  if (pet.AccessList.empty() && outcome.OwnerKept && outcome.GroupKept) {
+    return RemoveInheritedAccessList(descriptor, outcome);
+  }
+  List list = ListOf(pet);
+  if (!list) return LastError();
+  if (const Entries needed = NeededFor(ClassesOf(list.get()), outcome);
+      needed.Owner || needed.Group) {
+    if (const std::error_code error = MakeHandover(list, pet, outcome, needed)) return error;
+    mode_t mode = 0;
+    ::acl_equiv_mode(list.get(), &mode);
     outcome.ModeKnown = false;
     // Without it the pet's owner or group would lose their rights: a
     // refusal fails the save.
     if (const std::error_code error = RunSaveStep(SaveStep::CopyAccessList, [&] {
-          return Checked(
-              [&] { return ::fsetxattr(descriptor, AccessListName, list.data(), list.size(), 0); });
+          return Checked([&] { return ::acl_set_fd(descriptor, list.get()); });
         })) {
       return error;
     }
     outcome.HandedOver = true;
-    outcome.ListMode = mode;
+    outcome.ListMode = mode & 0777;
     return {};
   }
   // One inherited from the folder's default list would grant what the pet
   // did not.
   if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor, outcome);
-  std::error_code error = std::make_error_code(std::errc::invalid_argument);
-  if (ClassesOf(pet.AccessList)) {
-    const std::string list = outcome.GroupKept ? pet.AccessList : WithGroupAsOthers(pet.AccessList);
-    if (AttributeOf(descriptor, AccessListName) == list) return {};
-    // The list sets the group bits too.
-    outcome.ModeKnown = false;
-    error = RunSaveStep(SaveStep::CopyAccessList, [&] {
-      return Checked(
-          [&] { return ::fsetxattr(descriptor, AccessListName, list.data(), list.size(), 0); });
+  // A group other than the pet's now owns the file: it gets what others had.
+  if (!outcome.GroupKept) {
+    const AccessListClasses classes = ClassesOf(list.get());
+    ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
+      if (tag == ACL_GROUP_OBJ) SetPermissions(entry, classes.Group & classes.Other);
     });
   }
+  if (const List now{::acl_get_fd(descriptor)}; now && ::acl_cmp(now.get(), list.get()) == 0) {
+    return {};
+  }
+  // The list sets the group bits too.
+  outcome.ModeKnown = false;
+  const std::error_code error = RunSaveStep(SaveStep::CopyAccessList, [&] {
+    return Checked([&] { return ::acl_set_fd(descriptor, list.get()); });
+  });
   if (!error) return {};
   if (!IsRefusal(error)) return error;
   outcome.AccessListKept = false;
@@ -553,9 +584,12 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
 }
 
 bool FolderPassesOnAccessList(const std::string& folder) {
-  if (::lgetxattr(folder.c_str(), DefaultListName, nullptr, 0) >= 0) return true;
+  // A folder without a default list has an empty one.
+  if (const List list{::acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT)}) {
+    return ::acl_entries(list.get()) > 0;
+  }
   // Unknown (gone, unreadable): the new file is asked.
-  return errno != ENODATA && !IsUnsupported(LastError());
+  return !IsUnsupported(LastError());
 }
 
 bool FolderPassesOnFlags(const std::string& folder) {
