@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Rescues pets with pellorin-cli on a real FUSE drive (exFAT through
+# exfat-fuse, NTFS through ntfs-3g, FAT through fusefat), as root and as an
+# ordinary user on a drive mounted for them, with a stand-in game saving in a
+# process of its own.
+#   fuse_rescue_test.sh exfat|ntfs|fat PELLORIN_CLI STAND_IN_GAME
+# PELLORIN_FIXTURES and PELLORIN_SCRIPTS name the pets and scripts/ folders.
+# Status 0, 1 with what differed, or 77 with why it cannot run here.
+set -euo pipefail
+kind=$1 cli=$2 game=$3
+fixtures=${PELLORIN_FIXTURES:?} scripts=${PELLORIN_SCRIPTS:?}
+
+status=0
+reason=$("$scripts/fuse-fs.sh" can "$kind") || status=$?
+if ((status == 77)); then
+  # An ordinary user's run (scripts/test-as-user.sh) lands here: root's run
+  # rescues as that user on a drive mounted for them.
+  echo "skipped: $reason"
+  exit 77
+elif ((status != 0)); then
+  exit 1
+fi
+
+user=nobody
+work=$(mktemp -d /tmp/pellorin-fuse-XXXXXX)
+chmod 755 "$work"
+mounts=()
+games=()
+cleanup() {
+  local pid pair
+  for pid in "${games[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pair in "${mounts[@]}"; do
+    # "MOUNTPOINT LOOPDEV"
+    "$scripts/fuse-fs.sh" umount "${pair% *}" "${pair##* }" || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The programs and pets, where the ordinary user can reach them whatever
+# the checkout's permissions.
+install -m 755 "$cli" "$work/pellorin-cli"
+install -m 755 "$game" "$work/stand_in_game"
+install -d -m 755 "$work/fixtures"
+install -m 644 "$fixtures"/*.pet "$fixtures"/*.txt "$work/fixtures"
+cli=$work/pellorin-cli game=$work/stand_in_game fixtures=$work/fixtures
+
+failures=0
+fail() {
+  echo "FAILED ($kind, as $as): $*"
+  failures=$((failures + 1))
+}
+
+as_runner() {
+  if [[ $as == root ]]; then
+    "$@"
+  else
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "$@"
+  fi
+}
+
+# Runs pellorin-cli as the user of the round, bounded in time, into
+# $out, $err and $code.
+rescue() {
+  code=0
+  as_runner timeout 20 "$cli" rescue "$@" >"$work/out" 2>"$work/err" || code=$?
+  out=$(<"$work/out") err=$(<"$work/err")
+}
+
+fresh_pet() {
+  find "$folder" -mindepth 1 -delete
+  cp "$fixtures/$1" "$pet"
+}
+
+expect_pet() {
+  cmp -s "$pet" "$fixtures/$1" || fail "$2: the pet is not $1 byte for byte"
+  local entries
+  entries=$(ls -A "$folder")
+  [[ $entries == "Whiskers the Brave.pet" ]] || fail "$2: the folder holds: $entries"
+}
+
+expect_rescued() {
+  ((code == 0)) || fail "$1: status $code, $err"
+  [[ -z $err ]] || fail "$1: said $err"
+}
+
+wait_for() {
+  local tries=0
+  until [[ -e $1 ]]; do
+    ((++tries < 500)) || return 1
+    sleep 0.01
+  done
+}
+
+for as in root "$user"; do
+  drive=$work/$as-drive
+  loop=$("$scripts/fuse-fs.sh" mount "$kind" "$work/$as.img" "$drive" "$as" 2>"$work/mount-err") || {
+    cat "$work/mount-err"
+    exit 1
+  }
+  mounts+=("$drive $loop")
+  # A game folder with spaces in its name, as the game's own.
+  folder="$drive/Adopted Petz"
+  mkdir "$folder"
+  pet="$folder/Whiskers the Brave.pet"
+
+  # A pet laid out as the game writes it: both checksums written anew.
+  fresh_pet full.pet
+  rescue "$pet"
+  expect_rescued "full pet"
+  expect_pet full-rescued.pet "full pet"
+
+  fresh_pet runaway.pet
+  rescue "$pet"
+  expect_rescued "runaway pet"
+  [[ $out == "$(<"$fixtures/runaway-rescued.txt")" ]] || fail "runaway pet: report: $out"
+  expect_pet runaway-rescued.pet "runaway pet"
+
+  # The game saved just before the rescue, each way a game saves: the
+  # rescue sees its save, not what the driver or the kernel kept of the old
+  # pet (content.pet has no neglect, and would be left as it was).
+  ways=(in-place rename o-trunc truncate)
+  # fusefat fails a write past the first cluster of a file it truncated
+  # (EPERM): there the game itself cannot save those ways.
+  [[ $kind == fat ]] && ways=(in-place rename)
+  for how in "${ways[@]}"; do
+    fresh_pet content.pet
+    as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/full.pet" ||
+      fail "game's save $how before the rescue failed"
+    rescue "$pet"
+    expect_rescued "game's save $how before the rescue"
+    expect_pet full-rescued.pet "game's save $how before the rescue"
+  done
+
+  # The game holds the pet open for writing across the rescue, then saves
+  # in place: the rescue is refused, and the game's save is what stays.
+  fresh_pet full.pet
+  signals=$work/$as-signals
+  install -d -m 700 -o "$as" "$signals"
+  as_runner timeout 30 "$game" hold "$pet" "$fixtures/content.pet" \
+    --ready "$signals/ready" --go "$signals/go" &
+  games+=($!)
+  if wait_for "$signals/ready"; then
+    rescue "$pet"
+    ((code == 1)) || fail "game holding the pet: status $code"
+    [[ $err == "pellorin-cli: $pet: another program has the pet file open for writing (is the game still running?), so it was not rescued; "* ]] ||
+      fail "game holding the pet: said $err"
+    cmp -s "$pet" "$fixtures/full.pet" || fail "game holding the pet: the pet changed"
+  else
+    fail "the game holding the pet never opened it"
+  fi
+  touch "$signals/go"
+  wait "${games[-1]}" || fail "the game holding the pet could not save"
+  expect_pet content.pet "game holding the pet"
+done
+
+if ((failures > 0)); then
+  exit 1
+fi
+echo "fuse_rescue_test: $kind passed as root and as $user"
