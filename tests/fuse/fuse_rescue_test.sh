@@ -152,6 +152,10 @@ for as in root "$user"; do
   touch "$signals/go"
   wait "${games[-1]}" || fail "the game holding the pet could not save"
   expect_pet content.pet "game holding the pet"
+
+  # One loop device at a time for each test.
+  "$scripts/fuse-fs.sh" umount "$drive" "$loop"
+  unset 'mounts[-1]'
 done
 
 if ((failures > 0)); then
