@@ -15,7 +15,7 @@ reason=$("$scripts/fuse-fs.sh" can "$kind") || status=$?
 if ((status == 77)); then
   # An ordinary user's run (scripts/test-as-user.sh) lands here: root's run
   # rescues as that user on a drive mounted for them.
-  echo "skipped: $reason"
+  echo "skipped: $reason (root's run rescues as nobody on a drive mounted for them)"
   exit 77
 elif ((status != 0)); then
   exit 1
@@ -28,7 +28,8 @@ mounts=()
 games=()
 cleanup() {
   local pid pair
-  for pid in "${games[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  # timeout passes the signal on to the game it runs.
+  for pid in "${games[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pair in "${mounts[@]}"; do
     # "MOUNTPOINT LOOPDEV"
     "$scripts/fuse-fs.sh" umount "${pair% *}" "${pair##* }" || true
@@ -36,6 +37,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT HUP
 
 # The programs and pets, where the ordinary user can reach them whatever
 # the checkout's permissions.
@@ -94,9 +96,12 @@ wait_for() {
 
 for as in root "$user"; do
   drive=$work/$as-drive
+  # A machine that lets root open /dev/fuse and loop devices may still
+  # forbid mounts (a container without the right to mount): no fault of
+  # Pellorin's.
   loop=$("$scripts/fuse-fs.sh" mount "$kind" "$work/$as.img" "$drive" "$as" 2>"$work/mount-err") || {
-    cat "$work/mount-err"
-    exit 1
+    echo "skipped: the $kind image could not be mounted here: $(<"$work/mount-err")"
+    exit 77
   }
   mounts+=("$drive $loop")
   # A game folder with spaces in its name, as the game's own.
@@ -151,6 +156,7 @@ for as in root "$user"; do
   fi
   touch "$signals/go"
   wait "${games[-1]}" || fail "the game holding the pet could not save"
+  games=()
   expect_pet content.pet "game holding the pet"
 
   # One loop device at a time for each test.
