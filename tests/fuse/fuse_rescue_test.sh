@@ -26,8 +26,10 @@ work=$(mktemp -d /tmp/pellorin-fuse-XXXXXX)
 chmod 755 "$work"
 mounts=()
 games=()
+stopped_rescues=()
 cleanup() {
   local pid pair
+  for pid in "${stopped_rescues[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
   # timeout passes the signal on to the game it runs.
   for pid in "${games[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pair in "${mounts[@]}"; do
@@ -86,13 +88,22 @@ expect_rescued() {
   [[ -z $err ]] || fail "$1: said $err"
 }
 
-wait_for() {
+# Waits up to 5 seconds for the command to succeed.
+wait_until() {
   local tries=0
-  until [[ -e $1 ]]; do
+  until "$@"; do
     ((++tries < 500)) || return 1
     sleep 0.01
   done
 }
+
+wait_for() { wait_until test -e "$1"; }
+
+# Whether strace may run the rescue here (a container may forbid ptrace).
+can_trace=yes
+if ! reason=$(strace -qq -o /dev/null true 2>&1); then
+  can_trace="strace cannot run here: ${reason:-not installed}"
+fi
 
 for as in root "$user"; do
   drive=$work/$as-drive
@@ -158,6 +169,49 @@ for as in root "$user"; do
   wait "${games[-1]}" || fail "the game holding the pet could not save"
   games=()
   expect_pet content.pet "game holding the pet"
+
+  # The game saves while the rescue is stopped just after its new pet was
+  # flushed, before its last look at the pet (strace stops it there):
+  # the game's save wins, status 1, and nothing is left beside it. A save
+  # that opens the pet waits on the rescue's lease: the rescue goes on once
+  # /proc/locks shows the lease breaking.
+  for how in "${ways[@]}"; do
+    if [[ $can_trace != yes ]]; then
+      echo "not run, game's save during the rescue: $can_trace"
+      break
+    fi
+    fresh_pet full.pet
+    trace=$signals/trace
+    rm -f "$trace"
+    code=0
+    as_runner timeout 20 strace -qq -f -o "$trace" -e trace=fsync \
+      -e inject=fsync:signal=SIGSTOP:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
+    rescuer=$!
+    if ! wait_until grep -qs "stopped by SIGSTOP" "$trace"; then
+      fail "game's save $how during the rescue: the rescue never flushed its new pet"
+      wait "$rescuer" || true
+      continue
+    fi
+    stopped=$(sed -n 's/^\([0-9]*\) --- stopped by SIGSTOP.*/\1/p' "$trace")
+    stopped_rescues+=("$stopped")
+    as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/content.pet" &
+    saver=$!
+    if [[ $how == rename ]]; then
+      wait "$saver" || fail "game's save $how during the rescue failed"
+    else
+      wait_until grep -Eq "LEASE +BREAKING +[A-Z]+ +$stopped " /proc/locks ||
+        fail "game's save $how during the rescue broke no lease"
+    fi
+    kill -CONT "$stopped"
+    wait "$rescuer" || code=$?
+    stopped_rescues=()
+    [[ $how == rename ]] || wait "$saver" || fail "game's save $how during the rescue failed"
+    err=$(<"$work/err")
+    ((code == 1)) || fail "game's save $how during the rescue: status $code"
+    [[ $err == "pellorin-cli: $pet: "*"(is the game still running?), so it was not overwritten; "* ]] ||
+      fail "game's save $how during the rescue: said $err"
+    expect_pet content.pet "game's save $how during the rescue"
+  done
 
   # One loop device at a time for each test.
   "$scripts/fuse-fs.sh" umount "$drive" "$loop"
