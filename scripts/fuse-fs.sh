@@ -101,7 +101,7 @@ case ${1:-} in
       # truncated) never lets go: detached, and that one driver ended.
       umount -l "$mnt"
       for process in /proc/[0-9]*; do
-        if tr '\0' '\n' <"$process/cmdline" 2>/dev/null | grep -qxF -e "$mnt"; then
+        if { tr '\0' '\n' <"$process/cmdline"; } 2>/dev/null | grep -qxF -e "$mnt"; then
           kill -9 "${process#/proc/}" 2>/dev/null || true
         fi
       done

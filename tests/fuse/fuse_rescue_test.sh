@@ -192,7 +192,12 @@ for as in root "$user"; do
       wait "$rescuer" || true
       continue
     fi
-    stopped=$(sed -n 's/^\([0-9]*\) --- stopped by SIGSTOP.*/\1/p' "$trace")
+    stopped=$(awk '/stopped by SIGSTOP/ { print $1; exit }' "$trace")
+    if [[ ! $stopped =~ ^[0-9]+$ ]]; then
+      fail "game's save $how during the rescue: no process id in strace's lines: $(<"$trace")"
+      wait "$rescuer" || true
+      continue
+    fi
     stopped_rescues+=("$stopped")
     as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/content.pet" &
     saver=$!
