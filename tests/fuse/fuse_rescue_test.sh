@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Rescues pets with pellorin-cli on a real FUSE drive (exFAT through
-# exfat-fuse, NTFS through ntfs-3g, FAT through fusefat), as root and as an
-# ordinary user on a drive mounted for them, with a stand-in game saving in a
-# process of its own.
+# exfat-fuse, NTFS through ntfs-3g, FAT through fusefat), as root, as an
+# ordinary user on a drive mounted for them and as one on root's drive, with
+# a stand-in game saving in a process of its own.
 #   fuse_rescue_test.sh exfat|ntfs|fat PELLORIN_CLI STAND_IN_GAME
 # PELLORIN_FIXTURES and PELLORIN_SCRIPTS name the pets and scripts/ folders.
 # Status 0, 1 with what differed, or 77 with why it cannot run here.
@@ -51,7 +51,7 @@ cli=$work/pellorin-cli game=$work/stand_in_game fixtures=$work/fixtures
 
 failures=0
 fail() {
-  echo "FAILED ($kind, as $as): $*"
+  echo "FAILED ($kind, as $as on $owner's drive): $*"
   failures=$((failures + 1))
 }
 
@@ -105,12 +105,21 @@ if ! reason=$(strace -qq -o /dev/null true 2>&1); then
   can_trace="strace cannot run here: ${reason:-not installed}"
 fi
 
-for as in root "$user"; do
-  drive=$work/$as-drive
+# Each round: who rescues, whose drive it is and its umask. The last is an
+# ordinary user on a drive of root's that everyone may write: the pet is
+# not theirs, so the rescue has no lease, and reads the pet again before
+# the rename instead.
+for round in "root root 022" "$user $user 022" "$user root 000"; do
+  read -r as owner umask <<<"$round"
+  leased=yes
+  [[ $as == "$owner" || $as == root ]] || leased=no
+  name=$as-on-$owner
+  drive=$work/$name-drive
   # A machine that lets root open /dev/fuse and loop devices may still
   # forbid mounts (a container without the right to mount): no fault of
   # Pellorin's.
-  loop=$("$scripts/fuse-fs.sh" mount "$kind" "$work/$as.img" "$drive" "$as" 2>"$work/mount-err") || {
+  loop=$("$scripts/fuse-fs.sh" mount "$kind" "$work/$name.img" "$drive" "$owner" "$umask" \
+    2>"$work/mount-err") || {
     echo "skipped: the $kind image could not be mounted here: $(<"$work/mount-err")"
     exit 77
   }
@@ -148,33 +157,38 @@ for as in root "$user"; do
     expect_pet full-rescued.pet "game's save $how before the rescue"
   done
 
+  # Files that tell the game and the test when to go on, the user's own.
+  signals=$work/$name-signals
+  install -d -m 700 -o "$as" "$signals"
+
   # The game holds the pet open for writing across the rescue, then saves
   # in place: the rescue is refused, and the game's save is what stays.
-  fresh_pet full.pet
-  signals=$work/$as-signals
-  install -d -m 700 -o "$as" "$signals"
-  as_runner timeout 30 "$game" hold "$pet" "$fixtures/content.pet" \
-    --ready "$signals/ready" --go "$signals/go" &
-  games+=($!)
-  if wait_for "$signals/ready"; then
-    rescue "$pet"
-    ((code == 1)) || fail "game holding the pet: status $code"
-    [[ $err == "pellorin-cli: $pet: another program has the pet file open for writing (is the game still running?), so it was not rescued; "* ]] ||
-      fail "game holding the pet: said $err"
-    cmp -s "$pet" "$fixtures/full.pet" || fail "game holding the pet: the pet changed"
-  else
-    fail "the game holding the pet never opened it"
+  # Without a lease this is not seen (the promises say so).
+  if [[ $leased == yes ]]; then
+    fresh_pet full.pet
+    as_runner timeout 30 "$game" hold "$pet" "$fixtures/content.pet" \
+      --ready "$signals/ready" --go "$signals/go" &
+    games+=($!)
+    if wait_for "$signals/ready"; then
+      rescue "$pet"
+      ((code == 1)) || fail "game holding the pet: status $code"
+      [[ $err == "pellorin-cli: $pet: another program has the pet file open for writing (is the game still running?), so it was not rescued; "* ]] ||
+        fail "game holding the pet: said $err"
+      cmp -s "$pet" "$fixtures/full.pet" || fail "game holding the pet: the pet changed"
+    else
+      fail "the game holding the pet never opened it"
+    fi
+    touch "$signals/go"
+    wait "${games[-1]}" || fail "the game holding the pet could not save"
+    games=()
+    expect_pet content.pet "game holding the pet"
   fi
-  touch "$signals/go"
-  wait "${games[-1]}" || fail "the game holding the pet could not save"
-  games=()
-  expect_pet content.pet "game holding the pet"
 
   # The game saves while the rescue is stopped just after its new pet was
   # flushed, before its last look at the pet (strace stops it there):
   # the game's save wins, status 1, and nothing is left beside it. A save
-  # that opens the pet waits on the rescue's lease: the rescue goes on once
-  # /proc/locks shows the lease breaking.
+  # that opens the pet waits on the rescue's lease, if it has one: the
+  # rescue goes on once /proc/locks shows the lease breaking.
   for how in "${ways[@]}"; do
     if [[ $can_trace != yes ]]; then
       echo "not run, game's save during the rescue: $can_trace"
@@ -201,7 +215,7 @@ for as in root "$user"; do
     stopped_rescues+=("$stopped")
     as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/content.pet" &
     saver=$!
-    if [[ $how == rename ]]; then
+    if [[ $how == rename || $leased == no ]]; then
       wait "$saver" || fail "game's save $how during the rescue failed"
     else
       wait_until grep -Eq "LEASE +BREAKING +[A-Z]+ +$stopped " /proc/locks ||
@@ -210,7 +224,8 @@ for as in root "$user"; do
     kill -CONT "$stopped"
     wait "$rescuer" || code=$?
     stopped_rescues=()
-    [[ $how == rename ]] || wait "$saver" || fail "game's save $how during the rescue failed"
+    [[ $how == rename || $leased == no ]] || wait "$saver" ||
+      fail "game's save $how during the rescue failed"
     err=$(<"$work/err")
     ((code == 1)) || fail "game's save $how during the rescue: status $code"
     [[ $err == "pellorin-cli: $pet: "*"(is the game still running?), so it was not overwritten; "* ]] ||
