@@ -96,6 +96,7 @@ case ${1:-} in
     ;;
   umount)
     mnt=$(realpath "$2") loop=$3
+    image=$(losetup -n -O BACK-FILE "$loop" 2>/dev/null || true)
     if mountpoint -q "$mnt" && ! timeout 10 umount "$mnt" 2>/dev/null; then
       # A driver stuck in a loop (fusefat after a failed write to a file it
       # truncated) never lets go: detached, and that one driver ended.
@@ -105,9 +106,15 @@ case ${1:-} in
           kill -9 "${process#/proc/}" 2>/dev/null || true
         fi
       done
-      sleep 0.2
     fi
-    losetup -d "$loop" 2>/dev/null || true
+    # The kernel lets go of the device once the driver has ended, a moment
+    # after the unmount: until then it is busy. Another test may take the
+    # device as soon as it is free: only this image's is let go.
+    for _ in {1..50}; do
+      [[ -n $image && $(losetup -n -O BACK-FILE "$loop" 2>/dev/null) == "$image" ]] || break
+      losetup -d "$loop" 2>/dev/null && break
+      sleep 0.1
+    done
     ;;
   *)
     sed -n '2,18p' "$0"

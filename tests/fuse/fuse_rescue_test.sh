@@ -24,17 +24,20 @@ fi
 user=nobody
 work=$(mktemp -d /tmp/pellorin-fuse-XXXXXX)
 chmod 755 "$work"
-mounts=()
 games=()
 stopped_rescues=()
 cleanup() {
-  local pid pair
-  for pid in "${stopped_rescues[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
-  # timeout passes the signal on to the game it runs.
+  local pid image loop
+  # timeout passes the signal on to the game or strace it runs; the rescue
+  # strace runs ends with strace.
   for pid in "${games[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pair in "${mounts[@]}"; do
-    # "MOUNTPOINT LOOPDEV"
-    "$scripts/fuse-fs.sh" umount "${pair% *}" "${pair##* }" || true
+  for pid in "${stopped_rescues[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
+  # Every image's drive, even one mounted just as the test was interrupted.
+  for image in "$work"/*.img; do
+    [[ -e $image ]] || continue
+    for loop in $(losetup -n -O NAME -j "$image"); do
+      "$scripts/fuse-fs.sh" umount "${image%.img}-drive" "$loop" || true
+    done
   done
   rm -rf "$work"
 }
@@ -123,7 +126,6 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
     echo "skipped: the $kind image could not be mounted here: $(<"$work/mount-err")"
     exit 77
   }
-  mounts+=("$drive $loop")
   # A game folder with spaces in its name, as the game's own.
   folder="$drive/Adopted Petz"
   mkdir "$folder"
@@ -198,18 +200,22 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
     trace=$signals/trace
     rm -f "$trace"
     code=0
-    as_runner timeout 20 strace -qq -f -o "$trace" -e trace=fsync \
+    # -I 1: a signal ends strace, and with it the rescue it runs.
+    as_runner timeout 20 strace -I 1 -qq -f -o "$trace" -e trace=fsync \
       -e inject=fsync:signal=SIGSTOP:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
     rescuer=$!
+    games+=("$rescuer")
     if ! wait_until grep -qs "stopped by SIGSTOP" "$trace"; then
       fail "game's save $how during the rescue: the rescue never flushed its new pet"
       wait "$rescuer" || true
+      games=()
       continue
     fi
     stopped=$(awk '/stopped by SIGSTOP/ { print $1; exit }' "$trace")
     if [[ ! $stopped =~ ^[0-9]+$ ]]; then
       fail "game's save $how during the rescue: no process id in strace's lines: $(<"$trace")"
       wait "$rescuer" || true
+      games=()
       continue
     fi
     stopped_rescues+=("$stopped")
@@ -223,7 +229,7 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
     fi
     kill -CONT "$stopped"
     wait "$rescuer" || code=$?
-    stopped_rescues=()
+    stopped_rescues=() games=()
     [[ $how == rename || $leased == no ]] || wait "$saver" ||
       fail "game's save $how during the rescue failed"
     err=$(<"$work/err")
@@ -235,7 +241,7 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
 
   # One loop device at a time for each test.
   "$scripts/fuse-fs.sh" umount "$drive" "$loop"
-  unset 'mounts[-1]'
+  rm "$work/$name.img"
 done
 
 if ((failures > 0)); then
