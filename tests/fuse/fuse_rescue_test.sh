@@ -14,8 +14,9 @@ status=0
 reason=$("$scripts/fuse-fs.sh" can "$kind") || status=$?
 if ((status == 77)); then
   # An ordinary user's run (scripts/test-as-user.sh) lands here: root's run
-  # rescues as that user on a drive mounted for them.
-  echo "skipped: $reason (root's run rescues as nobody on a drive mounted for them)"
+  # rescues as nobody too.
+  [[ $(id -u) -eq 0 ]] || reason+=" (root's run rescues as nobody too)"
+  echo "skipped: $reason"
   exit 77
 elif ((status != 0)); then
   exit 1
