@@ -19,12 +19,16 @@ build_packages=(
 run_packages=(xvfb xauth)
 # The package's library dependencies and pellorin-cli's manual page.
 package_packages=(dpkg-dev file help2man)
-# clang-format and clang-tidy check the code's form (scripts/check-code.sh).
+# clang-format and clang-tidy check the code's form (scripts/check-code.sh);
+# the FUSE drivers and their mkfs tools carry the rescues on exFAT, NTFS and
+# FAT drives (tests/fuse/, scripts/fuse-fs.sh), where strace stops a rescue
+# at a chosen step.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   lintian desktop-file-utils appstream man-db
   locales libc-l10n
+  exfat-fuse exfatprogs ntfs-3g fusefat dosfstools strace
 )
 
 case ${1:-test} in

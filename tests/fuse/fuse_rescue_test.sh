@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Rescues pets with pellorin-cli on a real FUSE drive (exFAT through
+# exfat-fuse, NTFS through ntfs-3g, FAT through fusefat), as root, as an
+# ordinary user on a drive mounted for them and as one on root's drive, with
+# a stand-in game saving in a process of its own.
+#   fuse_rescue_test.sh exfat|ntfs|fat PELLORIN_CLI STAND_IN_GAME
+# PELLORIN_FIXTURES and PELLORIN_SCRIPTS name the pets and scripts/ folders.
+# Status 0, 1 with what differed, or 77 with why it cannot run here.
+set -euo pipefail
+kind=$1 cli=$2 game=$3
+fixtures=${PELLORIN_FIXTURES:?} scripts=${PELLORIN_SCRIPTS:?}
+
+status=0
+reason=$("$scripts/fuse-fs.sh" can "$kind") || status=$?
+if ((status == 77)); then
+  # An ordinary user's run (scripts/test-as-user.sh) lands here: root's run
+  # rescues as nobody too.
+  [[ $(id -u) -eq 0 ]] || reason+=" (root's run rescues as nobody too)"
+  echo "skipped: $reason"
+  exit 77
+elif ((status != 0)); then
+  exit 1
+fi
+
+user=nobody
+work=$(mktemp -d /tmp/pellorin-fuse-XXXXXX)
+chmod 755 "$work"
+games=()
+stopped_rescues=()
+cleanup() {
+  local pid image loop
+  # timeout passes the signal on to the game or strace it runs; the rescue
+  # strace runs ends with strace.
+  for pid in "${games[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${stopped_rescues[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
+  # Every image's drive, even one mounted just as the test was interrupted.
+  for image in "$work"/*.img; do
+    [[ -e $image ]] || continue
+    for loop in $(losetup -n -O NAME -j "$image"); do
+      "$scripts/fuse-fs.sh" umount "${image%.img}-drive" "$loop" || true
+    done
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap "exit 1" TERM INT HUP
+
+# The programs and pets, where the ordinary user can reach them whatever
+# the checkout's permissions.
+install -m 755 "$cli" "$work/pellorin-cli"
+install -m 755 "$game" "$work/stand_in_game"
+install -d -m 755 "$work/fixtures"
+install -m 644 "$fixtures"/*.pet "$fixtures"/*.txt "$work/fixtures"
+cli=$work/pellorin-cli game=$work/stand_in_game fixtures=$work/fixtures
+
+failures=0
+fail() {
+  echo "FAILED ($kind, as $as on $owner's drive): $*"
+  failures=$((failures + 1))
+}
+
+as_runner() {
+  if [[ $as == root ]]; then
+    "$@"
+  else
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "$@"
+  fi
+}
+
+# Runs pellorin-cli as the user of the round, bounded in time, into
+# $out, $err and $code.
+rescue() {
+  code=0
+  as_runner timeout 20 "$cli" rescue "$@" >"$work/out" 2>"$work/err" || code=$?
+  out=$(<"$work/out") err=$(<"$work/err")
+}
+
+fresh_pet() {
+  find "$folder" -mindepth 1 -delete
+  cp "$fixtures/$1" "$pet"
+}
+
+expect_pet() {
+  cmp -s "$pet" "$fixtures/$1" || fail "$2: the pet is not $1 byte for byte"
+  local entries
+  entries=$(ls -A "$folder")
+  [[ $entries == "Whiskers the Brave.pet" ]] || fail "$2: the folder holds: $entries"
+}
+
+expect_rescued() {
+  ((code == 0)) || fail "$1: status $code, $err"
+  [[ -z $err ]] || fail "$1: said $err"
+}
+
+# Waits up to 5 seconds for the command to succeed.
+wait_until() {
+  local tries=0
+  until "$@"; do
+    ((++tries < 500)) || return 1
+    sleep 0.01
+  done
+}
+
+wait_for() { wait_until test -e "$1"; }
+
+# Whether strace may run the rescue here (a container may forbid ptrace).
+can_trace=yes
+if ! reason=$(strace -qq -o /dev/null true 2>&1); then
+  can_trace="strace cannot run here: ${reason:-not installed}"
+fi
+
+# Each round: who rescues, whose drive it is and its umask. The last is an
+# ordinary user on a drive of root's that everyone may write: the pet is
+# not theirs, so the rescue has no lease, and reads the pet again before
+# the rename instead.
+for round in "root root 022" "$user $user 022" "$user root 000"; do
+  read -r as owner umask <<<"$round"
+  leased=yes
+  [[ $as == "$owner" || $as == root ]] || leased=no
+  name=$as-on-$owner
+  drive=$work/$name-drive
+  # A machine that lets root open /dev/fuse and loop devices may still
+  # forbid mounts (a container without the right to mount): no fault of
+  # Pellorin's.
+  loop=$("$scripts/fuse-fs.sh" mount "$kind" "$work/$name.img" "$drive" "$owner" "$umask" \
+    2>"$work/mount-err") || {
+    echo "skipped: the $kind image could not be mounted here: $(<"$work/mount-err")"
+    exit 77
+  }
+  # A game folder with spaces in its name, as the game's own.
+  folder="$drive/Adopted Petz"
+  mkdir "$folder"
+  pet="$folder/Whiskers the Brave.pet"
+
+  # A pet laid out as the game writes it: both checksums written anew.
+  fresh_pet full.pet
+  rescue "$pet"
+  expect_rescued "full pet"
+  expect_pet full-rescued.pet "full pet"
+
+  fresh_pet runaway.pet
+  rescue "$pet"
+  expect_rescued "runaway pet"
+  [[ $out == "$(<"$fixtures/runaway-rescued.txt")" ]] || fail "runaway pet: report: $out"
+  expect_pet runaway-rescued.pet "runaway pet"
+
+  # The game saved just before the rescue, each way a game saves: the
+  # rescue sees its save, not what the driver or the kernel kept of the old
+  # pet (content.pet has no neglect, and would be left as it was).
+  ways=(in-place rename o-trunc truncate)
+  # fusefat fails a write past the first cluster of a file it truncated
+  # (EPERM): there the game itself cannot save those ways.
+  [[ $kind == fat ]] && ways=(in-place rename)
+  for how in "${ways[@]}"; do
+    fresh_pet content.pet
+    as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/full.pet" ||
+      fail "game's save $how before the rescue failed"
+    rescue "$pet"
+    expect_rescued "game's save $how before the rescue"
+    expect_pet full-rescued.pet "game's save $how before the rescue"
+  done
+
+  # Files that tell the game and the test when to go on, the user's own.
+  signals=$work/$name-signals
+  install -d -m 700 -o "$as" "$signals"
+
+  # The game holds the pet open for writing across the rescue, then saves
+  # in place: the rescue is refused, and the game's save is what stays.
+  # Without a lease this is not seen (the promises say so).
+  if [[ $leased == yes ]]; then
+    fresh_pet full.pet
+    as_runner timeout 30 "$game" hold "$pet" "$fixtures/content.pet" \
+      --ready "$signals/ready" --go "$signals/go" &
+    games+=($!)
+    if wait_for "$signals/ready"; then
+      rescue "$pet"
+      ((code == 1)) || fail "game holding the pet: status $code"
+      [[ $err == "pellorin-cli: $pet: another program has the pet file open for writing (is the game still running?), so it was not rescued; "* ]] ||
+        fail "game holding the pet: said $err"
+      cmp -s "$pet" "$fixtures/full.pet" || fail "game holding the pet: the pet changed"
+    else
+      fail "the game holding the pet never opened it"
+    fi
+    touch "$signals/go"
+    wait "${games[-1]}" || fail "the game holding the pet could not save"
+    games=()
+    expect_pet content.pet "game holding the pet"
+  fi
+
+  # The game saves while the rescue is stopped just after its new pet was
+  # flushed, before its last look at the pet (strace stops it there):
+  # the game's save wins, status 1, and nothing is left beside it. A save
+  # that opens the pet waits on the rescue's lease, if it has one: the
+  # rescue goes on once /proc/locks shows the lease breaking.
+  for how in "${ways[@]}"; do
+    if [[ $can_trace != yes ]]; then
+      echo "not run, game's save during the rescue: $can_trace"
+      break
+    fi
+    fresh_pet full.pet
+    trace=$signals/trace
+    rm -f "$trace"
+    code=0
+    # -I 1: a signal ends strace, and with it the rescue it runs.
+    as_runner timeout 20 strace -I 1 -qq -f -o "$trace" -e trace=fsync \
+      -e inject=fsync:signal=SIGSTOP:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
+    rescuer=$!
+    games+=("$rescuer")
+    if ! wait_until grep -qs "stopped by SIGSTOP" "$trace"; then
+      fail "game's save $how during the rescue: the rescue never flushed its new pet"
+      wait "$rescuer" || true
+      games=()
+      continue
+    fi
+    stopped=$(awk '/stopped by SIGSTOP/ { print $1; exit }' "$trace")
+    if [[ ! $stopped =~ ^[0-9]+$ ]]; then
+      fail "game's save $how during the rescue: no process id in strace's lines: $(<"$trace")"
+      wait "$rescuer" || true
+      games=()
+      continue
+    fi
+    stopped_rescues+=("$stopped")
+    as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/content.pet" &
+    saver=$!
+    if [[ $how == rename || $leased == no ]]; then
+      wait "$saver" || fail "game's save $how during the rescue failed"
+    else
+      wait_until grep -Eq "LEASE +BREAKING +[A-Z]+ +$stopped " /proc/locks ||
+        fail "game's save $how during the rescue broke no lease"
+    fi
+    kill -CONT "$stopped"
+    wait "$rescuer" || code=$?
+    stopped_rescues=() games=()
+    [[ $how == rename || $leased == no ]] || wait "$saver" ||
+      fail "game's save $how during the rescue failed"
+    err=$(<"$work/err")
+    ((code == 1)) || fail "game's save $how during the rescue: status $code"
+    [[ $err == "pellorin-cli: $pet: "*"(is the game still running?), so it was not overwritten; "* ]] ||
+      fail "game's save $how during the rescue: said $err"
+    expect_pet content.pet "game's save $how during the rescue"
+  done
+
+  # One loop device at a time for each test.
+  "$scripts/fuse-fs.sh" umount "$drive" "$loop"
+  rm "$work/$name.img"
+done
+
+if ((failures > 0)); then
+  exit 1
+fi
+echo "fuse_rescue_test: $kind passed as root and as $user"
