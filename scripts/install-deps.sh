@@ -9,7 +9,7 @@ set -euo pipefail
 
 build_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-tools-dev qt6-l10n-tools
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   qt6-translations-l10n
 )
@@ -23,6 +23,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   lintian desktop-file-utils appstream man-db
   locales libc-l10n
+  at-spi2-core dbus gir1.2-atspi-2.0 python3-gi xdotool
 )
 
 case ${1:-test} in
