@@ -336,11 +336,14 @@ TEST_P(PickOnly, DeletesRenamesAndMakesNothing) {
     ASSERT_EQ(ListedNames(fileDialog, 3).size(), 3);
     auto* view = fileDialog->findChild<QAbstractItemView*>(QString::fromLatin1(GetParam().view));
     ASSERT_TRUE(view != nullptr && view->isVisible());
-    QModelIndex rex;
-    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
-      if (index.data().toString() == QLatin1String("Rex.pet")) rex = index;
-    }
+    const auto findRex = [view] {
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        if (index.data().toString() == QLatin1String("Rex.pet")) return index;
+      }
+      return QModelIndex();
+    };
+    QModelIndex rex = findRex();
     ASSERT_TRUE(rex.isValid());
     view->setFocus();
     view->setCurrentIndex(rex);
@@ -350,14 +353,21 @@ TEST_P(PickOnly, DeletesRenamesAndMakesNothing) {
     yes.start();
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::qWait(300);
+    rex = findRex();
+    if (!rex.isValid()) {  // deleted
+      fileDialog->reject();
+      return;
+    }
     view->setCurrentIndex(rex);
     QTest::keyClick(view, Qt::Key_F2);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Renamed.pet"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* editing = QApplication::focusWidget();
+    ASSERT_NE(editing, nullptr);
+    QTest::keyClicks(editing, QStringLiteral("Renamed.pet"));
+    QTest::keyClick(editing, Qt::Key_Return);
   });
   yes.stop();
   EXPECT_EQ(Contents(), before);
-  EXPECT_EQ(asked, QStringList());
+  EXPECT_EQ(asked.join(u'|').toStdString(), "");
   ASSERT_FALSE(offered.isEmpty());
   for (const QString& entry : offered) {
     EXPECT_FALSE(entry.contains(QLatin1String("Delete")) ||
@@ -482,9 +492,9 @@ TEST_F(DialogLanguage, GivesPellorinsOwnTextsInThePlayersLanguage) {
     filter = type->itemText(0);
     fileDialog->reject();
   });
-  EXPECT_EQ(label, QString::fromUtf8(expected->label));
-  EXPECT_EQ(list, QString::fromUtf8(expected->list));
-  EXPECT_EQ(open, QString::fromUtf8(expected->open));
+  EXPECT_EQ(label.toStdString(), expected->label);
+  EXPECT_EQ(list.toStdString(), expected->list);
+  EXPECT_EQ(open.toStdString(), expected->open);
   EXPECT_EQ(filter, QStringLiteral("pet files"));
   front::qt::TForm1 form;
   EXPECT_EQ(form.Button1->text(), QStringLiteral("Get runaway back"));

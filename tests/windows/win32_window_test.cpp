@@ -446,7 +446,10 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
 }
 
 BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
-  if (ClassOf(window) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
+  if (ClassOf(window) != L"#32770" || !::IsWindowVisible(window) ||
+      TextOf(window) != L"Brelwick's Tirnvale") {
+    return TRUE;
+  }
   answering->owner = ::GetWindow(window, GW_OWNER);
   answering->caption = TextOf(window);
   ::EnumChildWindows(window, FindIcon, reinterpret_cast<LPARAM>(&answering->icon));
@@ -484,6 +487,11 @@ TEST_P(FailureBox, WarnsOfAPartialRescueAndShowsFailuresAsErrors) {
   chooser_.chosen = dir_.File("Runaway.pet");
   if (GetParam().stats[pet::Neglect] != 0)
     WriteFile(chooser_.chosen, MakePet(5000, GetParam().stats));
+  // The windows of earlier tests asked to quit when destroyed; a modal
+  // loop would end at once on that.
+  MSG quit;
+  while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   AnsweredBox box;
   answering = &box;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, LookForBox);
