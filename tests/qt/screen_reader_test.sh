@@ -31,12 +31,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=120
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The server takes the first free display itself and says which, so that
+# tests running at once each get their own.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
-[[ -e /tmp/.X11-unix/X$display ]] || skip "the virtual X server did not start"
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+display=$(head -n 1 "$work/display")
+[[ -n $display ]] || skip "the virtual X server did not start"
 
 mkdir -p "$work/home/.wine/drive_c/Petz/Petz5/Adopted Petz" "$work/runtime"
 chmod 700 "$work/runtime"
