@@ -56,7 +56,11 @@ void CheckNeglectCleared(const std::string& path, const RescueResult& rescue, bo
   const std::string problem = NeglectLeftProblem(rescue, written);
   if (problem.empty()) return;
   // No system call failed: the neglect did not fit where it had to go.
-  throw NeglectLeft(std::make_error_code(std::errc::result_out_of_range), path + ": " + problem);
+  const std::error_code code = std::make_error_code(std::errc::result_out_of_range);
+  if (rescue.Outcome == RescueOutcome::PartlyCleared && written) {
+    throw NeglectPartlyMoved(code, path + ": " + problem);
+  }
+  throw NeglectLeft(code, path + ": " + problem);
 }
 
 }  // namespace pet

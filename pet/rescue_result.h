@@ -33,10 +33,18 @@ class NeglectLeft : public PetFileError {
   using PetFileError::PetFileError;
 };
 
+// A rescue that moved part of the neglect and wrote the pet with it: the
+// pet is safer than before, but not rescued yet.
+class NeglectPartlyMoved : public NeglectLeft {
+ public:
+  using NeglectLeft::NeglectLeft;
+};
+
 // Throws NeglectLeft, naming path and saying why, for a rescue that left
 // neglect in the pet; written tells whether the pet file was written with
 // what could be moved (not in a dry run). Returns for a rescue that
-// cleared the neglect or found none.
+// cleared the neglect or found none. A pet written with part of its neglect
+// moved gets NeglectPartlyMoved.
 void CheckNeglectCleared(const std::string& path, const RescueResult& rescue, bool written);
 
 }  // namespace pet

@@ -9,7 +9,7 @@ set -euo pipefail
 
 build_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-tools-dev qt6-l10n-tools
   # A pet's access list and extended attributes, kept by a rescue.
   libacl1-dev libattr1-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
@@ -29,6 +29,7 @@ test_packages=(
   lintian desktop-file-utils appstream man-db
   locales libc-l10n
   exfat-fuse exfatprogs ntfs-3g fusefat dosfstools strace
+  at-spi2-core dbus gir1.2-atspi-2.0 python3-gi xdotool
 )
 
 case ${1:-test} in

@@ -62,6 +62,14 @@ void SetUpApplication(QApplication& app) {
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
   }
+  // Pellorin's own texts in the file dialog, where they are translated;
+  // the window's and the dialog's texts that players know by their words
+  // are not, and stay as they are.
+  auto* own = new QTranslator(&app);
+  if (own->load(QLocale::system(), QStringLiteral("pellorin"), QStringLiteral("_"),
+                QStringLiteral(":/i18n"))) {
+    QCoreApplication::installTranslator(own);
+  }
   // Pellorin keeps no settings, but Qt's file dialog keeps its history and
   // view in ~/.config/QtProject.conf. The user's settings go to a place
   // where no file can be made, so it neither writes nor reads one there.

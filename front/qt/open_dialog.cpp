@@ -1,10 +1,12 @@
 #include "front/qt/open_dialog.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
 
 #include "front/game_folder/wine_folder.h"
+#include "front/qt/activation.h"
 
 namespace front::qt {
 
@@ -32,7 +34,9 @@ TOpenDialog::TOpenDialog(QWidget* parent)
   chooser_ = [this](const QString& folder, const QStringList& filters) -> std::optional<QString> {
     std::unique_ptr<WineFileDialog> dialog =
         MakeDialog(parentWidget_, folder, filters, winePrefix_, screenArea_);
-    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog->exec();
+    ActivateAgain(parentWidget_);
+    if (result != QDialog::Accepted) return std::nullopt;
     if (const std::exception_ptr failure = dialog->TypedPathFailure()) {
       std::rethrow_exception(failure);
     }
@@ -67,6 +71,16 @@ std::unique_ptr<WineFileDialog> TOpenDialog::MakeDialog(QWidget* parent, const Q
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   // The filter reads as its description alone, "pet files".
   dialog->setOption(QFileDialog::HideNameFilterDetails);
+  // The dialog only picks a pet, the one precious file: read-only, its Delete
+  // key does nothing, and its context menu and tool bar offer no deleting,
+  // renaming or new folder, which Qt would only grey out.
+  dialog->setOption(QFileDialog::ReadOnly);
+  for (const char* action : {"qt_rename_action", "qt_delete_action", "qt_new_folder_action"}) {
+    if (auto* found = dialog->findChild<QAction*>(QLatin1String(action))) found->setVisible(false);
+  }
+  if (auto* newFolder = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton"))) {
+    newFolder->hide();
+  }
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setDirectory(folder);

@@ -56,7 +56,7 @@ class TOpenDialog : public QObject, public FileChooser {
   // The real dialog, set up as Execute shows it but not yet run: Windows
   // paths typed into it lead into winePrefix, and it opens within
   // screenArea. Qt's dialog has no read-only check box to hide, and it is
-  // resizable.
+  // resizable. It only picks: it deletes, renames and makes nothing.
   static std::unique_ptr<WineFileDialog> MakeDialog(QWidget* parent, const QString& folder,
                                                     const QStringList& filters,
                                                     const std::filesystem::path& winePrefix,

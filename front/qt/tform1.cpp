@@ -63,7 +63,7 @@ bool IsReturnOrEnter(const QEvent* event) {
 TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      showError_(ShowErrorBox),
+      showFailure_(ShowFailureBox),
       screenArea_(std::move(screenArea)) {
   [[maybe_unused]] static const bool described =
       (QAccessible::installFactory(MainWindowForScreenReaders), true);
@@ -130,7 +130,15 @@ void TForm1::Button1Click() {
         RescueServices services{report, *OpenDialog1, FlushMessages};
         front::Button1Click(services);
       },
-      [this](const std::string& failure) { showError_(this, QString::fromUtf8(failure.c_str())); });
+      [this](const Failure& failure) {
+        showFailure_(this, QString::fromUtf8(failure.Text.c_str()), failure.Kind);
+      });
+}
+
+void TForm1::SetErrorDisplay(ErrorDisplay display) {
+  showFailure_ = [display = std::move(display)](QWidget* parent, const QString& text, FailureKind) {
+    display(parent, text);
+  };
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

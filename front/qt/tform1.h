@@ -47,8 +47,10 @@ class TForm1 : public QWidget {
   QPlainTextEdit* Memo1;
   TOpenDialog* OpenDialog1;
 
-  // How a failure of the command is shown; by default the error box.
-  void SetErrorDisplay(ErrorDisplay display) { showError_ = std::move(display); }
+  // How a failure of the command is shown; by default the box of
+  // ShowFailureBox. An ErrorDisplay is given the text alone.
+  void SetFailureDisplay(FailureDisplay display) { showFailure_ = std::move(display); }
+  void SetErrorDisplay(ErrorDisplay display);
 
  public slots:
   void Button1Click();
@@ -61,7 +63,7 @@ class TForm1 : public QWidget {
   // Moves the window, with the frame as far as it is known, onto the screen.
   void KeepOnScreen();
 
-  ErrorDisplay showError_;
+  FailureDisplay showFailure_;
   ScreenArea screenArea_;
   bool framePlaced_ = false;
 };

@@ -1,5 +1,6 @@
 #include "front/qt/wine_file_dialog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -30,8 +31,14 @@ WineFileDialog::WineFileDialog(QWidget* parent, fs::path winePrefix, ScreenArea 
 void WineFileDialog::showEvent(QShowEvent* event) {
   if (!undecodable_) {
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-      const QString listName = QStringLiteral("Pet files whose names are not UTF-8");
-      undecodableLabel_ = new QLabel(listName + u':', this);
+      // Names of old Windows copies that Qt's list cannot show, in the
+      // player's words and language.
+      const QString listName = QCoreApplication::translate(
+          "WineFileDialog", "Pet files with unusual letters in their names");
+      undecodableLabel_ =
+          new QLabel(QCoreApplication::translate("WineFileDialog",
+                                                 "Pet files with unusual letters in their names:"),
+                     this);
       undecodableLabel_->setObjectName(QStringLiteral("undecodablePetLabel"));
       undecodableLabel_->setAccessibleName(listName);
       undecodable_ = new QListWidget(this);

@@ -99,7 +99,9 @@ LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, L
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
-  showError_ = [](HWND owner, const std::string& description) { ShowErrorBox(owner, description); };
+  showFailure_ = [](HWND owner, const std::string& description, front::FailureKind kind) {
+    ShowFailureBox(owner, description, kind);
+  };
   RegisterWindowClass(instance, ClassName, WindowProc, ::GetSysColorBrush(COLOR_BTNFACE));
 
   const HDC screen = ::GetDC(nullptr);
@@ -189,7 +191,7 @@ void TForm1::Button1Click() {
         front::RescueServices services{report, *chooser_, [this] { ProcessMessages(Handle); }};
         front::Button1Click(services);
       },
-      [this](const std::string& failure) {
+      [this](const front::Failure& failure) {
         running_ = false;
         ShowFailure(failure);
       });
@@ -197,9 +199,16 @@ void TForm1::Button1Click() {
   if (closeRequested_) ::DestroyWindow(Handle);
 }
 
-void TForm1::ShowFailure(const std::string& failure) noexcept {
+void TForm1::SetErrorDisplay(ErrorDisplay display) {
+  showFailure_ = [display = std::move(display)](HWND owner, const std::string& description,
+                                                front::FailureKind) {
+    display(owner, description);
+  };
+}
+
+void TForm1::ShowFailure(const front::Failure& failure) noexcept {
   try {
-    showError_(Handle, failure);
+    showFailure_(Handle, failure.Text, failure.Kind);
   } catch (...) {
     // Nothing is left to show it with; the window must still go on.
   }
@@ -218,7 +227,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   try {
     return self->HandleMessage(message, wParam, lParam);
   } catch (...) {
-    self->ShowFailure(front::FailureDescription(std::current_exception()));
+    self->ShowFailure(front::DescribeFailure(std::current_exception()));
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "front/click_runner.h"
 #include "front/win32/open_dialog.h"
 #include "front/window_layout.h"
 #include "pet/report_sink.h"
@@ -31,8 +32,11 @@ class TForm1 {
   // Control identifiers, which are also the tab order.
   enum : int { Button1Id = 101, Memo1Id = 102 };
 
-  // How a failure of the command is shown; by default the error box.
+  // How a failure of the command is shown; by default the box of
+  // ShowFailureBox. An ErrorDisplay is given the text alone.
   using ErrorDisplay = std::function<void(HWND owner, const std::string& description)>;
+  using FailureDisplay =
+      std::function<void(HWND owner, const std::string& description, front::FailureKind kind)>;
 
   // Builds the window, hidden, owned by the application's window.
   TForm1(HINSTANCE instance, HWND application);
@@ -41,7 +45,8 @@ class TForm1 {
   TForm1& operator=(const TForm1&) = delete;
 
   void Show(int how);
-  void SetErrorDisplay(ErrorDisplay display) { showError_ = std::move(display); }
+  void SetFailureDisplay(FailureDisplay display) { showFailure_ = std::move(display); }
+  void SetErrorDisplay(ErrorDisplay display);
   // Which file chooser the command asks; by default OpenDialog1.
   void SetFileChooser(front::FileChooser& chooser) { chooser_ = &chooser; }
 
@@ -60,15 +65,15 @@ class TForm1 {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  // Shows a failure with showError_, which must not fail in turn.
-  void ShowFailure(const std::string& failure) noexcept;
+  // Shows a failure with showFailure_, which must not fail in turn.
+  void ShowFailure(const front::Failure& failure) noexcept;
   HWND AddControl(const wchar_t* className, const front::layout::Control& design, DWORD style,
                   HWND parent, int id = 0, DWORD exStyle = 0);
 
   HINSTANCE instance_;
   HFONT font_ = nullptr;
   int dpi_ = 96;
-  ErrorDisplay showError_;
+  FailureDisplay showFailure_;
   front::FileChooser* chooser_ = &OpenDialog1;
   HWND focus_ = nullptr;
   bool running_ = false;

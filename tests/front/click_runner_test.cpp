@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pet/pet_error.h"
+#include "pet/rescue_result.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST_P(Click, RunsWithTheButtonOffAndShowsAFailureAfterwards) {
         logged.log.push_back("command");
         GetParam().command();
       },
-      [&](const std::string& failure) {
+      [&](const front::Failure& failure) {
         EXPECT_TRUE(logged.enabled) << "the failure is shown once the button is back";
-        logged.log.push_back("show " + failure);
+        logged.log.push_back("show " + failure.Text);
       });
   EXPECT_EQ(logged.log, GetParam().expectedLog);
   EXPECT_TRUE(logged.enabled);
@@ -87,9 +88,53 @@ TEST(RunCommand, ReturnsNothingWhenTheCommandSucceeds) {
 }
 
 TEST(RunCommand, DescribesEveryFailureTheWayTheWindowsDo) {
-  EXPECT_EQ(front::RunCommand([] { throw std::runtime_error("disk gone"); }), "disk gone");
+  EXPECT_EQ(front::RunCommand([] { throw std::runtime_error("disk gone"); }),
+            front::Failure{"disk gone"});
   EXPECT_EQ(front::RunCommand([] { throw "not an exception"; }),
-            std::string(front::UnknownFailureText));
+            front::Failure{front::UnknownFailureText});
+}
+
+// Of the rescues that leave neglect in the pet, only the one that wrote
+// what could move is a warning: the pet is safer than before. The rest, and
+// every other failure, are errors.
+struct KindCase {
+  const char* name;
+  pet::RescueOutcome outcome;
+  bool written;
+  front::FailureKind kind;
+};
+
+void PrintTo(const KindCase& kind, std::ostream* out) { *out << kind.name; }
+
+class FailureKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(FailureKind, IsDecidedByWhatTheRescueDid) {
+  const pet::RescueResult rescue{GetParam().outcome, 255, 245};
+  const std::optional<front::Failure> failure =
+      front::RunCommand([&] { pet::CheckNeglectCleared("Rex.pet", rescue, GetParam().written); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->Text.starts_with("Rex.pet: ")) << failure->Text;
+  EXPECT_EQ(failure->Kind, GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rescues, FailureKind,
+    testing::Values(KindCase{"PartlyMovedAndWritten", pet::RescueOutcome::PartlyCleared, true,
+                             front::FailureKind::Warning},
+                    KindCase{"PartlyMovedInADryRun", pet::RescueOutcome::PartlyCleared, false,
+                             front::FailureKind::Error},
+                    KindCase{"NoneMovable", pet::RescueOutcome::NoRoom, false,
+                             front::FailureKind::Error},
+                    KindCase{"MarkersInTheWay", pet::RescueOutcome::MarkersInTheWay, false,
+                             front::FailureKind::Error}),
+    [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
+
+TEST(FailureKindOfOtherFailures, IsAnError) {
+  EXPECT_EQ(front::RunCommand([] {
+              throw pet::Refusal(std::errc::invalid_argument, "Rex.pet", "is not a pet file");
+            })->Kind,
+            front::FailureKind::Error);
+  EXPECT_EQ(front::RunCommand([] { throw 42; })->Kind, front::FailureKind::Error);
 }
 
 }  // namespace

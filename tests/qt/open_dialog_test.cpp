@@ -15,9 +15,13 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
@@ -224,7 +228,7 @@ TEST_F(RealDialog, ListsAndChoosesAPetWhoseNameIsNotUtf8) {
 // hold, and knows which list the label is for.
 TEST_F(RealDialog, TheListOfOddNamesIsNamedForScreenReaders) {
   std::ofstream(adopted_ / "Ren\xe9.pet") << "x";
-  const std::string listName = "Pet files whose names are not UTF-8";
+  const std::string listName = "Pet files with unusual letters in their names";
   RunAnswering([&](QFileDialog* fileDialog) {
     auto* list = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
     auto* label = fileDialog->findChild<QLabel*>(QStringLiteral("undecodablePetLabel"));
@@ -256,6 +260,130 @@ TEST_F(RealDialog, ShowsNoListOfOddNamesWithoutThem) {
   });
   EXPECT_FALSE(shown);
 }
+
+// The dialog only picks a pet, in the list and in the detail view: the
+// Delete key on the selected pet deletes nothing even when Qt's question is
+// answered Yes, F2 renames nothing, and neither the context menu nor the
+// tool bar offers deleting, renaming or a new folder. Return then picks the
+// pet, which is still there.
+struct PickOnlyCase {
+  const char* name;
+  QFileDialog::ViewMode mode;
+  const char* view;
+};
+
+void PrintTo(const PickOnlyCase& pickOnly, std::ostream* out) { *out << pickOnly.name; }
+
+class PickOnly : public RealDialog, public testing::WithParamInterface<PickOnlyCase> {
+ protected:
+  // The files and folders under the game's folder, with their sizes.
+  std::vector<std::string> Contents() const {
+    std::vector<std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(adopted_)) {
+      contents.push_back(entry.path().filename().string() +
+                         (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : "/"));
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+  }
+
+  // The entries of the context menu on the selected pet, without their
+  // shortcut marks, greyed ones marked so.
+  static QStringList ContextMenu(QAbstractItemView* view, const QModelIndex& pet) {
+    QStringList offered;
+    bool read = false;
+    QTimer reader;
+    reader.setInterval(10);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || read) return;
+      read = true;
+      for (const QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator()) continue;
+        offered << action->text().remove(u'&') + (action->isEnabled() ? "" : " (greyed)");
+      }
+      menu->close();
+    });
+    reader.start();
+    const QPoint place = view->visualRect(pet).center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, place,
+                            view->viewport()->mapToGlobal(place));
+    QApplication::sendEvent(view->viewport(), &event);
+    if (!QTest::qWaitFor([&] { return read; })) return {QStringLiteral("(no context menu)")};
+    return offered;
+  }
+};
+
+TEST_P(PickOnly, DeletesRenamesAndMakesNothing) {
+  std::ofstream(adopted_ / "Rex.pet") << "rex";
+  std::ofstream(adopted_ / "Tabby.pet") << "tabby";
+  fs::create_directory(adopted_ / "Old pets");
+  const std::vector<std::string> before = Contents();
+  // Qt asks before it deletes: the question, if any comes, is answered Yes.
+  QStringList asked;
+  QTimer yes;
+  yes.setInterval(10);
+  QObject::connect(&yes, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked << box->text();
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  QStringList offered;
+  bool newFolderShown = true;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    fileDialog->setViewMode(GetParam().mode);
+    ASSERT_EQ(ListedNames(fileDialog, 3).size(), 3);
+    auto* view = fileDialog->findChild<QAbstractItemView*>(QString::fromLatin1(GetParam().view));
+    ASSERT_TRUE(view != nullptr && view->isVisible());
+    const auto findRex = [view] {
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        if (index.data().toString() == QLatin1String("Rex.pet")) return index;
+      }
+      return QModelIndex();
+    };
+    QModelIndex rex = findRex();
+    ASSERT_TRUE(rex.isValid());
+    view->setFocus();
+    view->setCurrentIndex(rex);
+    offered = ContextMenu(view, rex);
+    auto* newFolder = fileDialog->findChild<QWidget*>(QStringLiteral("newFolderButton"));
+    newFolderShown = newFolder != nullptr && newFolder->isVisible();
+    yes.start();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::qWait(300);
+    rex = findRex();
+    if (!rex.isValid()) {  // deleted
+      fileDialog->reject();
+      return;
+    }
+    view->setCurrentIndex(rex);
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget* editing = QApplication::focusWidget();
+    ASSERT_NE(editing, nullptr);
+    QTest::keyClicks(editing, QStringLiteral("Renamed.pet"));
+    QTest::keyClick(editing, Qt::Key_Return);
+  });
+  yes.stop();
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(asked.join(u'|').toStdString(), "");
+  ASSERT_FALSE(offered.isEmpty());
+  for (const QString& entry : offered) {
+    EXPECT_FALSE(entry.contains(QLatin1String("Delete")) ||
+                 entry.contains(QLatin1String("Rename")) ||
+                 entry.contains(QLatin1String("New Folder")))
+        << entry.toStdString();
+  }
+  EXPECT_FALSE(newFolderShown);
+  ASSERT_TRUE(chosen_);
+  EXPECT_EQ(dialog_.FileName(), (adopted_ / "Rex.pet").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PickOnly,
+                         testing::Values(PickOnlyCase{"List", QFileDialog::List, "listView"},
+                                         PickOnlyCase{"Detail", QFileDialog::Detail, "treeView"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealDialog, CancelChoosesNothing) {
   RunAnswering([](QFileDialog* fileDialog) { fileDialog->reject(); });
@@ -323,6 +451,55 @@ TEST_F(GermanDialog, SpeaksGermanThroughoutAndShowsWholeColumnsAtALargeFont) {
   front::qt::TForm1 form;
   EXPECT_EQ(form.Button1->text(), QStringLiteral("Get runaway back"));
   EXPECT_EQ(form.GroupBox1->title(), QStringLiteral("Pet file"));
+}
+
+// ctest runs this alone under a German, a French and a Dutch locale, named
+// by LC_ALL: Pellorin's own texts in the dialog are in that language, as
+// Qt's are, and the window's texts stay as they are.
+class DialogLanguage : public RealDialog {};
+
+TEST_F(DialogLanguage, GivesPellorinsOwnTextsInThePlayersLanguage) {
+  struct Texts {
+    const char* language;
+    const char* label;
+    const char* list;
+    const char* open;  // Qt's own, for comparison
+  };
+  const std::vector<Texts> translated{
+      {"de", "Pet-Dateien mit ungew\u00f6hnlichen Buchstaben im Namen:",
+       "Pet-Dateien mit ungew\u00f6hnlichen Buchstaben im Namen", "&\u00d6ffnen"},
+      {"fr", "Fichiers pet dont le nom contient des lettres inhabituelles\u00a0:",
+       "Fichiers pet dont le nom contient des lettres inhabituelles", "&Ouvrir"},
+      {"nl", "Pet-bestanden met ongewone letters in de naam:",
+       "Pet-bestanden met ongewone letters in de naam", "&Openen"}};
+  const QString language = QLocale::system().name().left(2);
+  const auto expected = std::find_if(translated.begin(), translated.end(), [&](const Texts& texts) {
+    return language == QLatin1String(texts.language);
+  });
+  ASSERT_NE(expected, translated.end())
+      << "LC_ALL names no German, French or Dutch locale: " << qgetenv("LC_ALL").constData();
+  std::ofstream(adopted_ / "Ren\xe9.pet") << "x";
+  QString label, list, open, filter;
+  RunAnswering([&](QFileDialog* fileDialog) {
+    auto* listWidget = fileDialog->findChild<QListWidget*>(QStringLiteral("undecodablePetList"));
+    auto* labelWidget = fileDialog->findChild<QLabel*>(QStringLiteral("undecodablePetLabel"));
+    auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* type = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(listWidget && labelWidget && buttons && type);
+    label = labelWidget->text();
+    list = QAccessible::queryAccessibleInterface(listWidget)->text(QAccessible::Name);
+    open = buttons->button(QDialogButtonBox::Open)->text();
+    filter = type->itemText(0);
+    fileDialog->reject();
+  });
+  EXPECT_EQ(label.toStdString(), expected->label);
+  EXPECT_EQ(list.toStdString(), expected->list);
+  EXPECT_EQ(open.toStdString(), expected->open);
+  EXPECT_EQ(filter, QStringLiteral("pet files"));
+  front::qt::TForm1 form;
+  EXPECT_EQ(form.Button1->text(), QStringLiteral("Get runaway back"));
+  EXPECT_EQ(form.GroupBox1->title(), QStringLiteral("Pet file"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Pellorin"));
 }
 
 // The real dialog run in a child process of this test program (below),

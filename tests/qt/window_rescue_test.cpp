@@ -217,6 +217,55 @@ TEST_F(WindowRescue, NeglectThatStaysIsExplainedInTheErrorBox) {
   EXPECT_TRUE(button_->isEnabled());
 }
 
+// The box the window shows: a rescue that could move only part of the
+// neglect wrote the pet and is a warning; a rescue that moved none is an
+// error, as every refusal is.
+struct BoxCase {
+  const char* name;
+  StatValues stats;
+  QMessageBox::Icon icon;
+  const char* says;
+};
+
+void PrintTo(const BoxCase& box, std::ostream* out) { *out << box.name; }
+
+class FailureBox : public WindowRescue, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(FailureBox, WarnsOfAPartialRescueAndShowsFailuresAsErrors) {
+  form_.SetFailureDisplay(front::qt::ShowFailureBox);
+  const std::string pet = AdoptedPet(GetParam().stats);
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  QWidget* parent = nullptr;
+  ASSERT_TRUE(gui_test::AnswerModal([&] { ClickChoosing(pet); },
+                                    [&](QWidget* modal) {
+                                      auto* box = qobject_cast<QMessageBox*>(modal);
+                                      ASSERT_NE(box, nullptr);
+                                      icon = box->icon();
+                                      text = box->text();
+                                      parent = box->parentWidget();
+                                      box->button(QMessageBox::Ok)->click();
+                                    }));
+  EXPECT_EQ(icon, GetParam().icon);
+  EXPECT_EQ(parent, &form_);
+  EXPECT_TRUE(text.startsWith(QString::fromStdString(pet + ": " + GetParam().says)))
+      << text.toStdString();
+  EXPECT_TRUE(button_->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rescues, FailureBox,
+                         testing::Values(BoxCase{"PartlyMoved",
+                                                 {100, 100, 50, 1, 50, 2, 90, 255, 3},
+                                                 QMessageBox::Warning,
+                                                 "only 10 of its 255"},
+                                         BoxCase{"NoneMoved",
+                                                 {100, 100, 50, 1, 50, 2, 100, 255, 3},
+                                                 QMessageBox::Critical,
+                                                 "none of its 255"}),
+                         [](const testing::TestParamInfo<BoxCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(WindowRescue, APetTheGameWouldRefuseIsRefusedInTheErrorBox) {
   const std::string pet = (adopted_ / "Damaged.pet").string();
   Bytes damaged = ReadFile(Fixture("full.pet"));

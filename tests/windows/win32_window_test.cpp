@@ -16,6 +16,7 @@
 #include "front/rescue_command.h"
 #include "front/welcome_lines.h"
 #include "front/win32/application.h"
+#include "front/win32/error_box.h"
 #include "front/win32/form_font.h"
 #include "front/win32/message_loop.h"
 #include "front/win32/tform1.h"
@@ -425,5 +426,96 @@ TEST_F(Win32Window, AFailureShowsTheErrorBoxOnceAndTheButtonWorksAgain) {
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
 }
+
+// The real box of a failure, answered as soon as it is up: its icon, its
+// owner and its caption.
+struct AnsweredBox {
+  HICON icon = nullptr;
+  HWND owner = nullptr;
+  std::wstring caption;
+};
+
+AnsweredBox* answering = nullptr;
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
+  if ((StyleOf(child) & SS_TYPEMASK) == SS_ICON) {
+    *reinterpret_cast<HICON*>(found) =
+        reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
+  if (ClassOf(window) != L"#32770" || !::IsWindowVisible(window) ||
+      TextOf(window) != L"Brelwick's Tirnvale") {
+    return TRUE;
+  }
+  answering->owner = ::GetWindow(window, GW_OWNER);
+  answering->caption = TextOf(window);
+  ::EnumChildWindows(window, FindIcon, reinterpret_cast<LPARAM>(&answering->icon));
+  ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+  return FALSE;
+}
+
+void CALLBACK LookForBox(HWND, UINT, UINT_PTR, DWORD) {
+  if (answering != nullptr && answering->owner == nullptr) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), AnswerBox, 0);
+  }
+}
+
+// A rescue that could move only part of the neglect wrote the pet: its box
+// has the warning icon. A rescue that moved none, and a pet that cannot be
+// opened, have the error icon; each box comes with the same words.
+struct BoxCase {
+  const char* name;
+  StatValues stats;  // no pet at all when neglect is 0
+  const wchar_t* icon;
+};
+
+void PrintTo(const BoxCase& box, std::ostream* out) { *out << box.name; }
+
+class FailureBox : public Win32Window, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(FailureBox, WarnsOfAPartialRescueAndShowsFailuresAsErrors) {
+  std::vector<Shown> recorded;
+  std::vector<front::FailureKind> kinds;
+  form_->SetFailureDisplay([&](HWND owner, const std::string& text, front::FailureKind kind) {
+    recorded.push_back({owner, text});
+    kinds.push_back(kind);
+    front::win32::ShowFailureBox(owner, text, kind);
+  });
+  chooser_.chosen = dir_.File("Runaway.pet");
+  if (GetParam().stats[pet::Neglect] != 0)
+    WriteFile(chooser_.chosen, MakePet(5000, GetParam().stats));
+  // The windows of earlier tests asked to quit when destroyed; a modal
+  // loop would end at once on that.
+  MSG quit;
+  while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  AnsweredBox box;
+  answering = &box;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, LookForBox);
+  ::SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+  ::KillTimer(nullptr, timer);
+  answering = nullptr;
+
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(box.owner, form_->Handle);
+  EXPECT_EQ(box.caption, L"Brelwick's Tirnvale");
+  EXPECT_EQ(box.icon, ::LoadIconW(nullptr, GetParam().icon));
+  EXPECT_TRUE(recorded[0].text.starts_with(chooser_.chosen + ": ")) << recorded[0].text;
+  EXPECT_TRUE(::IsWindowEnabled(form_->Button1));
+  // The window is active again, its button focused, for the keyboard and
+  // for screen readers.
+  EXPECT_EQ(::GetActiveWindow(), form_->Handle);
+  EXPECT_EQ(::GetFocus(), form_->Button1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rescues, FailureBox,
+    testing::Values(BoxCase{"PartlyMoved", {100, 100, 50, 1, 50, 2, 90, 255, 3}, IDI_WARNING},
+                    BoxCase{"NoneMoved", {100, 100, 50, 1, 50, 2, 100, 255, 3}, IDI_ERROR},
+                    BoxCase{"Missing", {}, IDI_ERROR}),
+    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
