@@ -22,6 +22,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   lintian desktop-file-utils appstream man-db
+  shared-mime-info libxml2-utils libglib2.0-bin
   locales libc-l10n
 )
 
