@@ -8,8 +8,8 @@
 #   a person would: Return and keypad Enter on the focused button, a rescue
 #   through the real file dialog, the error box of a missing file, the
 #   button working again under the mouse and Return after Tab to the memo
-#   and back; and at 192 dots per inch, where it must open wholly on the
-#   1024x768 screen;
+#   and back; a pet named on its command line; and at 192 dots per inch,
+#   where it must open wholly on the 1024x768 screen;
 # - both builds' headers (Windows 7 as the oldest) and manifests;
 # - the players' zip of the 32-bit build, with its read-me and licence.
 # The Wine prefixes are made here in a temporary folder, offline and without
@@ -317,6 +317,20 @@ window_check() {
   ((result == 0)) || fail "$bits-bit: the window ended with status $result"
   [[ $(ls -A "$folder") == $'Second.pet\nThird.pet\nWhiskers.pet' ]] ||
     fail "$bits-bit: files left in the pet folder: $(ls -A "$folder")"
+
+  # A pet named on the command line, as "Open with" and a double click name
+  # it: rescued as soon as the window is up, which then stays.
+  cp "$fixtures/runaway.pet" "$folder/Given.pet"
+  (cd "$folder" && WINEPREFIX=$prefix exec "$wine" "$root/$build/front/win32/Pellorin.exe" Given.pet) &
+  pid=$!
+  form=$(window_id "$pid" '^Pellorin$')
+  wait_for_bytes "$folder/Given.pet" "$expected"
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key alt+F4
+  result=0
+  wait "$pid" || result=$?
+  ((result == 0)) || fail "$bits-bit: the window given a pet ended with status $result"
+  echo "$bits-bit: Pellorin.exe Given.pet rescued the pet in its window"
 }
 
 # large_scale_check BITS: the window at 192 dots per inch, twice its size,
