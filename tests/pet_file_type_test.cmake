@@ -1,4 +1,4 @@
-# cmake -DDATA=<data folder> -DWORK=<scratch folder> -P pet_file_type_test.cmake
+# cmake -DDATA=<data folder> -P pet_file_type_test.cmake
 #
 # Pet files open in Pellorin from the desktop: the menu entry validates and
 # takes the file it is given, for the pet files' type; that type installs
@@ -6,16 +6,27 @@
 # icon, and the desktop's own lookup (gio, where it is there) finds it by
 # the name *.pet and, for a pet under another name, by the marker that
 # starts its first section at offset 816.
-foreach(variable DATA WORK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "pet_file_type_test: ${variable} is not set")
-  endif()
-endforeach()
+if(NOT DEFINED DATA)
+  message(FATAL_ERROR "pet_file_type_test: DATA is not set")
+endif()
+
+# A scratch folder of its own, as any user may make one, removed whatever
+# the outcome.
+set(tmp /tmp)
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(tmp "$ENV{TMPDIR}")
+endif()
+string(RANDOM LENGTH 12 tag)
+set(WORK "${tmp}/pellorin-pet-file-type-${tag}")
+function(fail text)
+  file(REMOVE_RECURSE "${WORK}")
+  message(FATAL_ERROR "${text}")
+endfunction()
 
 function(require_program variable name package)
   find_program(${variable} ${name})
   if(NOT ${variable})
-    message(FATAL_ERROR "pet_file_type_test: ${name} not found (Debian package ${package})")
+    fail("pet_file_type_test: ${name} not found (Debian package ${package})")
   endif()
 endfunction()
 require_program(VALIDATE desktop-file-validate desktop-file-utils)
@@ -28,7 +39,7 @@ function(run_quiet out)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
     ERROR_VARIABLE errors)
   if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
-    message(FATAL_ERROR "${ARGN}: status ${status}\n${output}${errors}")
+    fail("${ARGN}: status ${status}\n${output}${errors}")
   endif()
   set(${out} "${output}" PARENT_SCOPE)
 endfunction()
@@ -41,33 +52,33 @@ run_quiet(ignored ${VALIDATE} ${entry})
 file(READ ${entry} entry_text)
 foreach(line "Exec=pellorin %f" "MimeType=${type};")
   if(NOT entry_text MATCHES "\n${line}\n")
-    message(FATAL_ERROR "the menu entry has no line \"${line}\"")
+    fail("the menu entry has no line \"${line}\"")
   endif()
 endforeach()
 
 run_quiet(ignored ${XMLLINT} --noout ${mime_xml})
 
-file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/mime/packages ${WORK}/files)
 file(COPY ${mime_xml} DESTINATION ${WORK}/mime/packages)
 run_quiet(ignored ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} XDG_DATA_DIRS=${WORK}
   ${UPDATE_MIME} ${WORK}/mime)
 file(READ ${WORK}/mime/globs2 globs)
 if(NOT globs MATCHES "(^|\n)[0-9]+:${type}:\\*\\.pet\n")
-  message(FATAL_ERROR "no glob *.pet for ${type} in the database:\n${globs}")
+  fail("no glob *.pet for ${type} in the database:\n${globs}")
 endif()
 file(READ ${WORK}/mime/icons icons)
 if(NOT icons MATCHES "(^|\n)${type}:pellorin\n")
-  message(FATAL_ERROR "${type} does not have Pellorin's icon:\n${icons}")
+  fail("${type} does not have Pellorin's icon:\n${icons}")
 endif()
 file(READ ${WORK}/mime/${type}.xml described)
 if(NOT described MATCHES "<comment>Petz pet file</comment>")
-  message(FATAL_ERROR "${type} is not named \"Petz pet file\":\n${described}")
+  fail("${type} is not named \"Petz pet file\":\n${described}")
 endif()
 
 find_program(GIO gio)
 if(NOT GIO)
   message(STATUS "gio not found (Debian package libglib2.0-bin): the desktop's lookup is not tried")
+  file(REMOVE_RECURSE "${WORK}")
   return()
 endif()
 
@@ -91,9 +102,10 @@ foreach(index RANGE 0 ${last} 2)
   if(expected MATCHES "^!")
     string(SUBSTRING "${expected}" 1 -1 expected)
     if(found STREQUAL expected)
-      message(FATAL_ERROR "${name} is taken for a pet file")
+      fail("${name} is taken for a pet file")
     endif()
   elseif(NOT found STREQUAL expected)
-    message(FATAL_ERROR "${name} is of type \"${found}\", not ${expected}:\n${info}")
+    fail("${name} is of type \"${found}\", not ${expected}:\n${info}")
   endif()
 endforeach()
+file(REMOVE_RECURSE "${WORK}")
