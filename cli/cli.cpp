@@ -34,7 +34,7 @@ constexpr std::string_view FolderHelp =
     "             so on standard error and exits with status 1 when it is not\n";
 constexpr std::string_view InformationHelp =
     "  --help     prints this help and exits (also -h or /?, and after a command)\n"
-    "  --version  prints the version and exits\n";
+    "  --version  prints the version and exits (also after a command)\n";
 constexpr std::string_view PetHelp =
     "PET may hold the wildcards * and ? in its file name (\"C:\\Pets\\*.pet\"):\n"
     "it stands for the matching files of that folder, sorted by name (folders,\n"
@@ -50,7 +50,7 @@ constexpr std::string_view FolderHelp =
     "             status 1\n";
 constexpr std::string_view InformationHelp =
     "  --help     prints this help and exits (also -h, and after a command)\n"
-    "  --version  prints the version and exits\n";
+    "  --version  prints the version and exits (also after a command)\n";
 constexpr std::string_view PetHelp =
     "PET may be a Windows path (\"C:\\Petz\\Petz5\\Adopted Petz\\Rex.pet\"), read as\n"
     "the window's file dialog reads one: in the Wine prefix of the folder that\n"
@@ -219,6 +219,8 @@ bool AsksForHelp(const std::string& arg) {
   return arg == "--help" || arg == "-h" || (OnWindows && arg == "/?");
 }
 
+bool AsksForVersion(const std::string& arg) { return arg == "--version"; }
+
 // For the help, the version and the folder, which are all the output there
 // is.
 int Printed(std::ostream& out, std::ostream& err) {
@@ -230,6 +232,11 @@ int Printed(std::ostream& out, std::ostream& err) {
   return ExitSomeFailed;
 }
 
+int PrintVersion(std::ostream& out, std::ostream& err) {
+  out << "pellorin-cli " << PELLORIN_VERSION << '\n';
+  return Printed(out, err);
+}
+
 // The folder the window's dialog starts in, when the game's folder is there.
 int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& out,
                            std::ostream& err) {
@@ -237,6 +244,7 @@ int PrintAdoptedPetzFolder(const std::vector<std::string>& args, std::ostream& o
     PrintUsage(out);
     return Printed(out, err);
   }
+  if (args.size() == 2 && AsksForVersion(args[1])) return PrintVersion(out, err);
   if (args.size() > 1) return UsageError(err, "folder takes no arguments");
   const std::optional<std::string> folder =
       front::game_folder::GameFolder(front::AdoptedPetzFolder);
@@ -258,10 +266,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     PrintUsage(out);
     return Printed(out, err);
   }
-  if (command == "--version") {
-    out << "pellorin-cli " << PELLORIN_VERSION << '\n';
-    return Printed(out, err);
-  }
+  if (AsksForVersion(command)) return PrintVersion(out, err);
   if (command == "folder") return PrintAdoptedPetzFolder(args, out, err);
   if (command != "rescue" && command != "show") {
     return UsageError(err, "unknown command '" + command + "'");
@@ -276,6 +281,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } else if (!optionsEnded && AsksForHelp(*arg)) {
       PrintUsage(out);
       return Printed(out, err);
+    } else if (!optionsEnded && AsksForVersion(*arg)) {
+      return PrintVersion(out, err);
     } else if (!optionsEnded && command == "rescue" && *arg == "--dry-run") {
       dryRun = true;
     } else if (!optionsEnded && arg->size() > 1 && arg->front() == '-') {

@@ -1,6 +1,7 @@
 # The zip for Windows players: Pellorin.exe, pellorin-cli.exe, a short
-# read-me and the licence, the texts in Windows line endings, all at the top
-# of the archive.
+# read-me and the licence, the texts in Windows line endings, all in one
+# folder named as the zip (Pellorin-VERSION-win32), so that "Extract here"
+# makes a folder of its own and scatters nothing.
 #   cpack --preset win32   ->  build-win32/Pellorin-VERSION-win32.zip
 include(${CMAKE_CURRENT_LIST_DIR}/PackagingContact.cmake)
 
@@ -28,7 +29,7 @@ set(CPACK_PACKAGE_NAME Pellorin)
 set(CPACK_PACKAGE_VENDOR "Brelwick's")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME "Pellorin-${PROJECT_VERSION}-${pellorin_windows_flavour}")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 pellorin_refuse_placeholder_contact()
 include(CPack)

@@ -71,7 +71,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   const std::error_code mayWrite =
       system::CheckFileAllowsWriting(target, opened, status, EffectiveUser(batch));
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
-    if (system::IsFileInUse(mayWrite)) throw HeldOpenForWriting(path);
+    if (system::IsFileInUse(mayWrite)) throw HeldOpenByAnotherProgram(path);
     if (mayWrite == std::errc::operation_not_permitted) {
       throw Refusal(std::errc::operation_not_permitted, path,
                     "the pet file is marked immutable, so nothing may replace it; remove the "
@@ -142,7 +142,8 @@ void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
 
 void RefuseMarkedReadOnly(const std::string& path) {
   throw Refusal(std::errc::permission_denied, path,
-                "the pet file is marked read-only; allow writing to it and try again");
+                "the pet file is marked read-only; " + std::string(system::ClearReadOnlyAdvice()) +
+                    " and try again");
 }
 
 FileStatus ExamineForWriting(const std::string& path, std::string& target,
@@ -193,7 +194,9 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   const FileStatus examined =
       access == Access::ReadWrite ? ExamineForWriting(path, target_, batch) : StatusOfPetFile(path);
   const std::error_code error = system::OpenFile(path, access, file_, opened_);
-  if (access == Access::ReadWrite && system::IsFileInUse(error)) throw HeldOpenForWriting(path);
+  if (access == Access::ReadWrite && system::IsFileInUse(error)) {
+    throw HeldOpenByAnotherProgram(path);
+  }
   Check(error, "open the pet file");
   opened_.IsLink = examined.IsLink;
   // Something else took the file's place between the look and the open.

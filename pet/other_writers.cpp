@@ -18,6 +18,13 @@ PetFileError HeldOpenForWriting(const std::string& path) {
   return YieldedToTheGame(path, "another program has the pet file open for writing", "rescued");
 }
 
+PetFileError HeldOpenByAnotherProgram(const std::string& path) {
+  return Refusal(std::errc::device_or_resource_busy, path,
+                 "another program has the pet file open (is the game still running?), so it was "
+                 "not rescued; close the game, or the program that has the pet open, then rescue "
+                 "the pet again");
+}
+
 PetFileError OpenedForWritingMeanwhile(const std::string& path) {
   return YieldedToTheGame(path, "another program opened the pet file for writing during the rescue",
                           "overwritten");

@@ -13,6 +13,12 @@ namespace pet {
 // At the load: another program has the pet file open for writing.
 PetFileError HeldOpenForWriting(const std::string& path);
 
+// At the load: another program holds the pet file so that it may not be
+// written, in a way that does not tell whether it writes it (a sharing
+// violation on Windows: a reader that shares the file with readers only is
+// one).
+PetFileError HeldOpenByAnotherProgram(const std::string& path);
+
 // Before the new pet is in place: another program opened the pet file for
 // writing since the load.
 PetFileError OpenedForWritingMeanwhile(const std::string& path);

@@ -27,6 +27,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   lintian desktop-file-utils appstream man-db
+  shared-mime-info libxml2-utils libglib2.0-bin
   locales libc-l10n
   exfat-fuse exfatprogs ntfs-3g fusefat dosfstools strace
   at-spi2-core dbus gir1.2-atspi-2.0 python3-gi xdotool

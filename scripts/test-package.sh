@@ -39,6 +39,7 @@ files=(
   usr/share/icons/hicolor/48x48/apps/pellorin.png
   usr/share/man/man1/pellorin-cli.1.gz
   usr/share/man/man1/pellorin.1.gz
+  "usr/share/mime/packages/$app_id.xml"
   "usr/share/metainfo/$app_id.metainfo.xml"
 )
 diff -u --label expected --label "$(basename "$deb")" \
@@ -62,8 +63,10 @@ trap 'rm -rf "$contents"' EXIT
 dpkg-deb -x "$deb" "$contents"
 desktop-file-validate "$contents/usr/share/applications/$app_id.desktop" ||
   fail "the desktop entry does not validate"
-grep -qx 'Exec=pellorin' "$contents/usr/share/applications/$app_id.desktop" ||
-  fail "the desktop entry does not start plain pellorin"
+grep -qx 'Exec=pellorin %f' "$contents/usr/share/applications/$app_id.desktop" ||
+  fail "the desktop entry does not start pellorin with the file it opens"
+xmllint --noout "$contents/usr/share/mime/packages/$app_id.xml" ||
+  fail "the pet files' type is not well-formed XML"
 for size in 48 256; do
   icon="$contents/usr/share/icons/hicolor/${size}x${size}/apps/pellorin.png"
   file -b "$icon" | grep -q "^PNG image data, $size x $size," ||

@@ -8,8 +8,8 @@
 #   a person would: Return and keypad Enter on the focused button, a rescue
 #   through the real file dialog, the error box of a missing file, the
 #   button working again under the mouse and Return after Tab to the memo
-#   and back; and at 192 dots per inch, where it must open wholly on the
-#   1024x768 screen;
+#   and back; a pet named on its command line; and at 192 dots per inch,
+#   where it must open wholly on the 1024x768 screen;
 # - both builds' headers (Windows 7 as the oldest) and manifests;
 # - the players' zip of the 32-bit build, with its read-me and licence.
 # The Wine prefixes are made here in a temporary folder, offline and without
@@ -166,7 +166,7 @@ cli_cases() {
   local refusal
   for refusal in \
     'Missing.pet|cannot open the pet file: The system cannot find the file specified (error 2)' \
-    'ReadOnly.pet|the pet file is marked read-only; allow writing to it and try again' \
+    "ReadOnly.pet|the pet file is marked read-only; clear Read-only in the file's Properties (right-click it in Explorer) and try again" \
     'Short.pet|is too short to be a pet file' \
     'Folder.pet|is a folder' \
     'Damaged.pet|is damaged: the checksum of its data does not match'; do
@@ -198,7 +198,7 @@ cli_cases() {
   exec {keep}>&-
   wait "$holder" || true
   ((status == 1)) && [[ ! -s $work/out ]] &&
-    grep -qF 'C:\pets\Held.pet: another program has the pet file open for writing (is the game still running?)' "$work/err" ||
+    grep -qF 'C:\pets\Held.pet: another program has the pet file open (is the game still running?)' "$work/err" ||
     fail "$bits-bit: a pet held open for writing: status $status, $(cat "$work/err")"
   cmp "$pets/Held.pet" "$fixtures/runaway.pet" || fail "$bits-bit: the held pet changed"
   cmp "$pets/Damaged.pet" "$work/damaged.pet" || fail "$bits-bit: the damaged pet changed"
@@ -317,6 +317,20 @@ window_check() {
   ((result == 0)) || fail "$bits-bit: the window ended with status $result"
   [[ $(ls -A "$folder") == $'Second.pet\nThird.pet\nWhiskers.pet' ]] ||
     fail "$bits-bit: files left in the pet folder: $(ls -A "$folder")"
+
+  # A pet named on the command line, as "Open with" and a double click name
+  # it: rescued as soon as the window is up, which then stays.
+  cp "$fixtures/runaway.pet" "$folder/Given.pet"
+  (cd "$folder" && WINEPREFIX=$prefix exec "$wine" "$root/$build/front/win32/Pellorin.exe" Given.pet) &
+  pid=$!
+  form=$(window_id "$pid" '^Pellorin$')
+  wait_for_bytes "$folder/Given.pet" "$expected"
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key alt+F4
+  result=0
+  wait "$pid" || result=$?
+  ((result == 0)) || fail "$bits-bit: the window given a pet ended with status $result"
+  echo "$bits-bit: Pellorin.exe Given.pet rescued the pet in its window"
 }
 
 # large_scale_check BITS: the window at 192 dots per inch, twice its size,
@@ -416,15 +430,21 @@ done
 echo "Pellorin.exe and pellorin-cli.exe, 32- and 64-bit: subsystem 6.1, long-path aware manifests"
 
 say "The players' zip"
-zip=$(ls "$win32"/Pellorin-*-win32.zip)
-listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[[ $listing == "LICENSE.txt Pellorin.exe README.txt pellorin-cli.exe " ]] ||
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win32/CMakeCache.txt")
+zip=$win32/Pellorin-$version-win32.zip
+[[ -f $zip ]] || fail "cpack made no $zip"
+# Everything in one folder named as the zip, so that "Extract here" in C:\
+# makes that folder and puts nothing else in the drive's root.
+top=Pellorin-$version-win32
+listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
+[[ $listing == "$top/LICENSE.txt $top/Pellorin.exe $top/README.txt $top/pellorin-cli.exe " ]] ||
   fail "the zip holds: $listing"
 for text in README.txt LICENSE.txt; do
-  unzip -p "$zip" "$text" | grep -q $'\r$' && ! unzip -p "$zip" "$text" | grep -q $'[^\r]$' ||
+  unzip -p "$zip" "$top/$text" | grep -q $'\r$' && ! unzip -p "$zip" "$top/$text" | grep -q $'[^\r]$' ||
     fail "the zip's $text does not have Windows line endings"
 done
-unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp -s - LICENSE || fail "the zip's LICENSE.txt is not LICENSE"
-unzip -p "$zip" README.txt | grep -q 'LICENSE.txt' || fail "the zip's read-me does not name LICENSE.txt"
-echo "$zip: Pellorin.exe, pellorin-cli.exe, README.txt and LICENSE.txt (CRLF)"
+unzip -p "$zip" "$top/LICENSE.txt" | tr -d '\r' | cmp -s - LICENSE || fail "the zip's LICENSE.txt is not LICENSE"
+unzip -p "$zip" "$top/README.txt" | grep -q 'LICENSE.txt' || fail "the zip's read-me does not name LICENSE.txt"
+unzip -p "$zip" "$top/README.txt" | grep -q '"Open with"' || fail "the zip's read-me does not say how to open a pet with Pellorin"
+echo "$zip: $top\\ with Pellorin.exe, pellorin-cli.exe, README.txt and LICENSE.txt (CRLF)"
 say "Windows: all passed"

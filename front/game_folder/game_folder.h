@@ -17,7 +17,8 @@ std::optional<std::string> GameFolder(std::string_view windowsFolder);
 // leads through the drives of the Wine prefix that holds gameFolder (else
 // Wine's default prefix), each name matched without regard to case, and any
 // other path is kept as given. Throws pet::PetFileError naming the path when
-// the prefix lacks its drive, or its drive leads to a missing folder.
+// there is no Wine prefix at all (saying where it looked), when the prefix
+// lacks its drive, or when its drive leads to a missing folder.
 std::string LocalGamePath(const std::string& path, std::string_view gameFolder);
 
 // Where GameFolder looks, for saying so when it finds nothing: "in its

@@ -50,9 +50,9 @@ void SayNoDisplay(const Watch& watch) {
   const QByteArray reason = display.isEmpty() ? QByteArray("DISPLAY is not set")
                                               : "cannot connect to the display " + display;
   std::fprintf(stderr,
-               "%s: no display found (%s); start it in a desktop session, or without one as "
-               "\"xvfb-run %s\", or rescue pets with pellorin-cli\n",
-               watch.Program, reason.constData(), watch.Program);
+               "%s: no display found (%s); start Pellorin from the desktop (its menu entry, or "
+               "a terminal in the desktop session), or rescue pets with pellorin-cli\n",
+               watch.Program, reason.constData());
 }
 
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {

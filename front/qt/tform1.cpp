@@ -3,16 +3,22 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <optional>
+#include <string>
 
 #include "front/click_runner.h"
+#include "front/given_file.h"
 #include "front/qt/form_font.h"
 #include "front/qt/on_screen.h"
 #include "front/qt/open_dialog.h"
@@ -58,6 +64,31 @@ bool IsReturnOrEnter(const QEvent* event) {
          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// The one local file a drag carries, as the system names it; nothing for
+// several files or anything else. It is read from the URI list as the file
+// manager wrote it, as QUrl would replace the bytes of a name that is not
+// UTF-8: file:///path or file://localhost/path, percent-encoded.
+std::optional<std::string> DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  QList<QByteArray> uris;
+  for (const QByteArray& line : data->data(QStringLiteral("text/uri-list")).split('\n')) {
+    const QByteArray uri = line.trimmed();
+    if (!uri.isEmpty() && !uri.startsWith('#')) uris << uri;
+  }
+  if (uris.size() != 1) return std::nullopt;
+  const QByteArray scheme = "file://";
+  QByteArray rest = uris.front();
+  if (!rest.toLower().startsWith(scheme)) return std::nullopt;
+  rest.remove(0, scheme.size());
+  const qsizetype pathStart = rest.indexOf('/');
+  if (pathStart < 0) return std::nullopt;
+  const QByteArray host = rest.left(pathStart).toLower();
+  if (!host.isEmpty() && host != "localhost") return std::nullopt;
+  const QByteArray path = QByteArray::fromPercentEncoding(rest.mid(pathStart));
+  if (path.size() < 2) return std::nullopt;
+  return path.toStdString();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
@@ -75,6 +106,7 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   setFixedSize(layout::ClientWidth, layout::ClientHeight);
+  setAcceptDrops(true);
   move(layout::WindowLeft, layout::WindowTop);
   KeepOnScreen();
 
@@ -119,15 +151,24 @@ TForm1::TForm1(QWidget* parent, ScreenArea screenArea)
   Button1->setFocus();
 }
 
-void TForm1::Button1Click() {
+void TForm1::Button1Click() { RunRescue(*OpenDialog1); }
+
+void TForm1::OpenPet(const std::string& path) {
+  // The button is disabled while a rescue runs.
+  if (!Button1->isEnabled()) return;
+  GivenFile given(path);
+  RunRescue(given);
+}
+
+void TForm1::RunRescue(FileChooser& chooser) {
   const ClickButton button{[this] { return Button1->hasFocus(); },
                            [this](bool enabled) { Button1->setEnabled(enabled); },
                            [this] { Button1->setFocus(); }};
   RunClick(
       button,
-      [this] {
+      [this, &chooser] {
         MemoReport report(*Memo1);
-        RescueServices services{report, *OpenDialog1, FlushMessages};
+        RescueServices services{report, chooser, FlushMessages};
         front::Button1Click(services);
       },
       [this](const Failure& failure) {
@@ -139,6 +180,20 @@ void TForm1::SetErrorDisplay(ErrorDisplay display) {
   showFailure_ = [display = std::move(display)](QWidget* parent, const QString& text, FailureKind) {
     display(parent, text);
   };
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (Button1->isEnabled() && DraggedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> path = DraggedFile(event->mimeData());
+  if (!path) return;
+  event->acceptProposedAction();
+  // After the drop has ended, so that the program it came from is not kept
+  // waiting through the rescue and its error box.
+  QMetaObject::invokeMethod(
+      this, [this, pet = *path] { OpenPet(pet); }, Qt::QueuedConnection);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "front/qt/error_box.h"
 #include "front/qt/on_screen.h"
@@ -12,6 +13,10 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace front {
+class FileChooser;
+}  // namespace front
 
 namespace front::qt {
 
@@ -52,16 +57,26 @@ class TForm1 : public QWidget {
   void SetFailureDisplay(FailureDisplay display) { showFailure_ = std::move(display); }
   void SetErrorDisplay(ErrorDisplay display);
 
+  // Rescues the pet file at path, named as the system names it, as a click
+  // does when the dialog chooses that file: a pet named on the command line
+  // or dropped on the window. Nothing happens while a rescue runs.
+  void OpenPet(const std::string& path);
+
  public slots:
   void Button1Click();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A pet file dragged from a file manager is rescued where it is dropped.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   // Moves the window, with the frame as far as it is known, onto the screen.
   void KeepOnScreen();
+  // Runs the click's command, asking chooser for the pet file.
+  void RunRescue(FileChooser& chooser);
 
   FailureDisplay showFailure_;
   ScreenArea screenArea_;

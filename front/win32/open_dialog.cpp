@@ -41,6 +41,16 @@ bool OpenDialog::Execute() {
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = PathRoom;
   dialog.lpstrInitialDir = initialDir_.empty() ? nullptr : initialDir_.c_str();
+  // Where the folder is missing the dialog opens elsewhere; its title says
+  // where Pellorin looked.
+  std::wstring title;
+  if (!initialDir_.empty()) {
+    const DWORD attributes = ::GetFileAttributesW(initialDir_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      title = L"Open (the game's folder " + initialDir_ + L" was not found)";
+      dialog.lpstrTitle = title.c_str();
+    }
+  }
   dialog.Flags = Options;
   if (!::GetOpenFileNameW(&dialog)) {
     // Zero when the user cancelled; otherwise the dialog itself failed.

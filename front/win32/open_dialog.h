@@ -8,7 +8,8 @@
 
 namespace front::win32 {
 
-// The file chooser as the system's common file-open dialog.
+// The file chooser as the system's common file-open dialog. Titled "Open",
+// or, when the initial folder is not there, naming the folder not found.
 class OpenDialog : public front::FileChooser {
  public:
   // The read-only check box hidden, the dialog resizable, and a typed name

@@ -1,11 +1,15 @@
 #include "front/win32/tform1.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "front/click_runner.h"
+#include "front/given_file.h"
 #include "front/rescue_command.h"
 #include "front/win32/application.h"
 #include "front/win32/error_box.h"
@@ -96,6 +100,16 @@ LRESULT CALLBACK DefaultWhileFocused(HWND button, UINT message, WPARAM wParam, L
   return result;
 }
 
+// The one file a drop carries, in UTF-8; nothing for several.
+std::optional<std::string> DroppedFile(HDROP drop) {
+  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return std::nullopt;
+  const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+  std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+  path.resize(::DragQueryFileW(drop, 0, path.data(), length + 1));
+  if (path.empty()) return std::nullopt;
+  return text::ToUtf8(path);
+}
+
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
@@ -148,6 +162,8 @@ TForm1::TForm1(HINSTANCE instance, HWND application) : instance_(instance) {
     ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   OpenDialog1.SetOwner(Handle);
+  // A pet file dragged from Explorer is rescued where it is dropped.
+  ::DragAcceptFiles(Handle, TRUE);
   focus_ = Button1;
 }
 
@@ -173,7 +189,14 @@ void TForm1::Show(int how) {
   ::SetFocus(Button1);
 }
 
-void TForm1::Button1Click() {
+void TForm1::Button1Click() { RunRescue(*chooser_); }
+
+void TForm1::OpenPet(const std::string& path) {
+  front::GivenFile given(path);
+  RunRescue(given);
+}
+
+void TForm1::RunRescue(front::FileChooser& chooser) {
   // A second click cannot start the command again while it lets messages run.
   if (running_) return;
   running_ = true;
@@ -186,9 +209,9 @@ void TForm1::Button1Click() {
                                   [this] { ::SetFocus(Button1); }};
   front::RunClick(
       button,
-      [this] {
+      [this, &chooser] {
         MemoReport report(Memo1);
-        front::RescueServices services{report, *chooser_, [this] { ProcessMessages(Handle); }};
+        front::RescueServices services{report, chooser, [this] { ProcessMessages(Handle); }};
         front::Button1Click(services);
       },
       [this](const front::Failure& failure) {
@@ -240,6 +263,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_DROPFILES: {
+      const auto drop = reinterpret_cast<HDROP>(wParam);
+      const std::optional<std::string> path = DroppedFile(drop);
+      // Explorer posted the drop and does not wait for it.
+      ::DragFinish(drop);
+      if (path) OpenPet(*path);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC:
       // A read-only edit would take the window's colour; the memo keeps the
       // colours of a text box.

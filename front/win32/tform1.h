@@ -61,10 +61,17 @@ class TForm1 {
 
   // Runs the rescue command; a failure is shown and the window goes on.
   void Button1Click();
+  // Rescues the pet file at path (UTF-8) as a click does when the dialog
+  // chooses that file: a pet named on the command line ("Open with", a
+  // double click) or dropped on the window. Nothing happens while the
+  // command runs.
+  void OpenPet(const std::string& path);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Runs the click's command, asking chooser for the pet file.
+  void RunRescue(front::FileChooser& chooser);
   // Shows a failure with showFailure_, which must not fail in turn.
   void ShowFailure(const front::Failure& failure) noexcept;
   HWND AddControl(const wchar_t* className, const front::layout::Control& design, DWORD style,

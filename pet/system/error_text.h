@@ -18,6 +18,11 @@ std::string ErrorText(const std::error_code& code);
 // line's backslash before its closing quote leaves there.
 std::string ErrorAdvice(std::string_view path);
 
+// How the player takes the read-only mark off a file, in the system's own
+// words: "allow writing to it" on POSIX; on Windows the Read-only box of the
+// file's Properties.
+std::string_view ClearReadOnlyAdvice();
+
 // Whether code says that another program holds the file (a sharing or lock
 // violation on Windows; never on POSIX, where files are not locked so).
 bool IsFileInUse(const std::error_code& code);

@@ -667,7 +667,8 @@ TEST_P(HelpRequest, PrintsTheUsageToStandardOutputAndSucceeds) {
   EXPECT_EQ(help.status, cli::ExitAllHandled);
   EXPECT_EQ(help.out.rfind("Usage: pellorin-cli rescue [--dry-run] [--] PET...\n", 0), 0u)
       << help.out;
-  EXPECT_NE(help.out.find("\n  --version  prints the version and exits\n"), std::string::npos);
+  EXPECT_NE(help.out.find("\n  --version  prints the version and exits (also after a command)\n"),
+            std::string::npos);
   EXPECT_EQ(help.err, "");
 }
 
@@ -682,7 +683,34 @@ TEST(PellorinCliInfo, VersionGoesToStandardOutput) {
   const CliRun version = RunCli({"--version"});
   EXPECT_EQ(version.status, cli::ExitAllHandled);
   EXPECT_EQ(version.out.rfind("pellorin-cli ", 0), 0u);
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+  EXPECT_EQ(version.err, "");
 }
+
+// --version after a command prints the version as it does alone, as --help
+// prints the help, and touches no pet named with it.
+class VersionAfterACommand : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(VersionAfterACommand, PrintsTheVersionAndSucceeds) {
+  TempDir dir;
+  const std::string pet = dir.File("Runaway.pet");
+  WriteFile(pet, MakePet(5000, Runaway));
+  std::vector<std::string> args = GetParam();
+  std::replace(args.begin(), args.end(), std::string("PET"), pet);
+
+  const CliRun version = RunCli(args);
+
+  EXPECT_EQ(version.status, cli::ExitAllHandled) << version.err;
+  EXPECT_EQ(version.out, RunCli({"--version"}).out);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(StatsOf(ReadFile(pet)), Runaway);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VersionAfterACommand,
+                         testing::Values(std::vector<std::string>{"show", "--version"},
+                                         std::vector<std::string>{"show", "PET", "--version"},
+                                         std::vector<std::string>{"rescue", "--version", "PET"},
+                                         std::vector<std::string>{"folder", "--version"}));
 
 // The real program with its standard output on a full device: the report
 // is lost, so the run fails, says why, and a rescue leaves the pet alone.

@@ -183,6 +183,64 @@ TEST_F(MadeUpHome, NoHomeAndNoWinePrefix) {
   ExpectNothingFound();
 }
 
+// A Windows path given to pellorin-cli when no Wine prefix is there at all:
+// the failure says so and where Pellorin looked, instead of a missing file.
+struct NoPrefixCase {
+  const char* name;
+  bool homeSet;
+  const char* winePrefix;  // under the home folder; nullptr: not set
+  const char* where;       // after "no Wine prefix was found: ", {home} for the home folder
+};
+
+void PrintTo(const NoPrefixCase& place, std::ostream* out) { *out << place.name; }
+
+class NoWinePrefixAtAll : public MadeUpHome, public testing::WithParamInterface<NoPrefixCase> {};
+
+TEST_P(NoWinePrefixAtAll, SaysWhereItLooked) {
+  const NoPrefixCase& place = GetParam();
+  // Something in the home folder that is no launcher's prefix.
+  Folder(fs::path("Documents") / Adopted);
+  if (place.winePrefix) SetWinePrefix(home_.Path() / place.winePrefix);
+  if (!place.homeSet) ::unsetenv("HOME");
+  std::string where = place.where;
+  if (const std::size_t home = where.find("{home}"); home != std::string::npos) {
+    where.replace(home, 6, home_.Path().string());
+  }
+
+  const testing_support::CliRun run =
+      testing_support::RunCli({"show", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"});
+
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(": no Wine prefix was found: " + where + "\n"), std::string::npos)
+      << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, NoWinePrefixAtAll,
+    testing::Values(
+        NoPrefixCase{"InTheHomeFolder", true, nullptr,
+                     "Pellorin looked for ~/.wine and for the Wine prefixes that launchers keep "
+                     "under {home}"},
+        NoPrefixCase{"WinePrefixNotThere", true, "gone",
+                     "WINEPREFIX names {home}/gone, which is not there"},
+        NoPrefixCase{"NeitherHomeNorWinePrefix", false, nullptr,
+                     "neither WINEPREFIX nor HOME is set"}),
+    [](const testing::TestParamInfo<NoPrefixCase>& info) { return std::string(info.param.name); });
+
+// With a prefix there, a Windows path still leads into it, even where the
+// game's folder is missing: the failure is the missing file's.
+TEST_F(MadeUpHome, APrefixWithoutTheGameIsStillAPrefix) {
+  Folder(".wine/drive_c");
+  const testing_support::CliRun run =
+      testing_support::RunCli({"show", R"(C:\Petz\Petz5\Adopted Petz\Rex.pet)"});
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.err.find("no Wine prefix"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find((home_.Path() / ".wine/drive_c/Petz/Petz5/Adopted Petz/Rex.pet").string()),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(MadeUpHome, AFileOfThatNameIsNoFolder) {
   Folder(".wine/drive_c/Petz/Petz5");
   std::ofstream(home_.Path() / ".wine" / Adopted) << "not a folder";

@@ -65,8 +65,10 @@ TEST_F(WindowsFiles, RefusesAReadOnlyPetAtTheLoadAsLinuxDoes) {
   ::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_EQ(run.out, "");
+  // In Windows' words: the Read-only box of the file's Properties.
   EXPECT_EQ(run.err, "pellorin-cli: " + path +
-                         ": the pet file is marked read-only; allow writing to it and try again\n");
+                         ": the pet file is marked read-only; clear Read-only in the file's "
+                         "Properties (right-click it in Explorer) and try again\n");
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
 }
 
@@ -81,25 +83,52 @@ TEST_F(WindowsFiles, WaitsForAProgramThatHoldsThePetForAMoment) {
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
 
-std::string HeldOpenForWriting(const std::string& path) {
+// A sharing violation does not tell whether the other program writes the
+// pet: only that it has the pet open and keeps the rescue from writing it.
+std::string HeldOpen(const std::string& path) {
   return "pellorin-cli: " + path +
-         ": another program has the pet file open for writing (is the game still running?), so "
-         "it was not rescued; close the game first, then rescue the pet again\n";
+         ": another program has the pet file open (is the game still running?), so it was not "
+         "rescued; close the game, or the program that has the pet open, then rescue the pet "
+         "again\n";
 }
 
-TEST_F(WindowsFiles, SaysTheGameStillHoldsThePetWhenItKeepsHoldingIt) {
-  const std::string path = Pet("Whiskers.pet");
+struct Holder {
+  const char* name;
+  DWORD access;
+  DWORD share;
+};
+
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.name; }
+
+class HeldByAnotherProgram : public testing::TestWithParam<Holder> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(HeldByAnotherProgram, IsRefusedWithoutGuessingHowItIsHeld) {
+  const std::string path = dir_.File("Whiskers.pet");
+  WriteFile(path, ReadFile(Fixture("runaway.pet")));
   CliRun run;
   {
-    HeldFile game(path, FILE_SHARE_READ);
+    HeldFile other(path, GetParam().share, GetParam().access);
     run = Rescue(path);
   }
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, HeldOpenForWriting(path));
+  EXPECT_EQ(run.err, HeldOpen(path));
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HeldByAnotherProgram,
+    testing::Values(
+        // The game, saving, lets others read the pet meanwhile.
+        Holder{"AWriterSharingReading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
+        // A program that only reads the pet, and lets others only read it.
+        Holder{"AReaderSharingReading", GENERIC_READ, FILE_SHARE_READ},
+        Holder{"AReaderSharingNothing", GENERIC_READ, 0}),
+    [](const testing::TestParamInfo<Holder>& info) { return std::string(info.param.name); });
 
 // The game has the pet open, sharing it with everyone, and has written half
 // of its save when the rescue starts: refused before any stat is shown, and
@@ -116,7 +145,7 @@ TEST_F(WindowsFiles, APetOpenForWritingIsRefusedBeforeAnythingIsShown) {
   }
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, HeldOpenForWriting(path));
+  EXPECT_EQ(run.err, HeldOpen(path));
   EXPECT_EQ(ReadFile(path), save);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
 }

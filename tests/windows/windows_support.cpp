@@ -8,9 +8,9 @@ namespace testing_support {
 
 std::wstring Wide(const std::string& utf8) { return text::ToWide(utf8); }
 
-HeldFile::HeldFile(const std::string& path, DWORD share)
-    : handle_(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                            OPEN_EXISTING, 0, nullptr)) {
+HeldFile::HeldFile(const std::string& path, DWORD share, DWORD access)
+    : handle_(
+          ::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {
   if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
 }
 

@@ -9,12 +9,12 @@ namespace testing_support {
 
 std::wstring Wide(const std::string& utf8);
 
-// Holds a file open for reading and writing the way another program might,
-// for as long as it lives: without sharing, sharing reading only, or
-// sharing everything.
+// Holds a file open the way another program might, for reading and writing
+// unless told otherwise, for as long as it lives: without sharing, sharing
+// reading only, or sharing everything.
 class HeldFile {
  public:
-  HeldFile(const std::string& path, DWORD share);
+  HeldFile(const std::string& path, DWORD share, DWORD access = GENERIC_READ | GENERIC_WRITE);
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;

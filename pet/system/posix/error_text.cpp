@@ -19,6 +19,8 @@ std::string ErrorText(const std::error_code& code) {
 // Any character but "/" and NUL may be in a POSIX file name.
 std::string ErrorAdvice(std::string_view) { return {}; }
 
+std::string_view ClearReadOnlyAdvice() { return "allow writing to it"; }
+
 // POSIX files are shared; a lock of another program never fails a call.
 bool IsFileInUse(const std::error_code&) { return false; }
 

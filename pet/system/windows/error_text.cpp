@@ -84,6 +84,10 @@ std::string ErrorAdvice(std::string_view path) {
          "(\"C:\\Petz\\\" arrives as C:\\Petz\"): leave out that backslash";
 }
 
+std::string_view ClearReadOnlyAdvice() {
+  return "clear Read-only in the file's Properties (right-click it in Explorer)";
+}
+
 bool IsFileInUse(const std::error_code& code) {
   return code.category() == std::system_category() &&
          (code.value() == ERROR_SHARING_VIOLATION || code.value() == ERROR_LOCK_VIOLATION);
