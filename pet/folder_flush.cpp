@@ -23,7 +23,7 @@ std::vector<FolderFlushBatch::Failure> FolderFlushBatch::Flush() {
   notes_->Folders.clear();
   notes_->IndexOf.clear();
   std::vector<Failure> failures;
-  for (const Notes::PendingFolder& pending : folders) {
+  for (Notes::PendingFolder& pending : folders) {
     const std::error_code error = SyncFolderStep(pending.Folder);
     for (Notes::PendingPet& pet : pending.Pets) {
       if (error) pet.Told.Parts.push_back(FolderFlushFailure(error, pet.Path));

@@ -338,8 +338,9 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so, with all else that is true now, in one message.
-  if (loadedStatus.Links > 1)
+  if (loadedStatus.Links > 1) {
     told.Parts.push_back(OtherNamesKeepTheOldPet(given, loadedStatus.Links));
+  }
   if (const std::optional<PetFileError> failure =
           FlushFolderOfReplaced(loaded.Batch, given, path.Folder, std::move(told))) {
     throw *failure;

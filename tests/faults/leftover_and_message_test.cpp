@@ -404,7 +404,9 @@ class TrueAfterReplace : public testing::TestWithParam<AfterReplace> {
       });
       rescue();
     }
-    if (game) EXPECT_TRUE(game->Finish());
+    if (game) {
+      EXPECT_TRUE(game->Finish());
+    }
     ::close(found);
     EXPECT_EQ(ReadFile(path_), NewPet());
     std::vector<std::string> entries{"Whiskers.pet"};
