@@ -15,6 +15,7 @@
 
 #include "floor.h"
 #include "pet/pet_image.h"
+#include "pet/save_pet.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void FloorReadOnly(benchmark::State& state) {
 void LoadAndSavePet(benchmark::State& state) {
   ScratchPet pet(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    pet::LoadedPet& loaded = pet::LoadPet(pet.Path());
-    pet::SavePet(pet.Path(), loaded);
+    const pet::LoadedPet loaded = pet::LoadPet(pet.Path());
+    pet::SavePet(loaded);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }

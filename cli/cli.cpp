@@ -198,7 +198,9 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
   };
   front::RescueServices services{report, chooser, beforeSave, !dryRun, batch};
   try {
-    front::Button1Click(services);
+    // The command behind the window's click; the window's own part of the
+    // click (its dialog's folder, its memo cleared) has no place here.
+    front::GetPetBack(services);
   } catch (const pet::NeglectLeft&) {
     // It comes after the report, which must have reached its reader first.
     CheckDelivered(out, path, ReportLostAfterSave);

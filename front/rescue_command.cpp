@@ -1,6 +1,8 @@
 #include "front/rescue_command.h"
 
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 
 namespace front {
@@ -15,9 +17,9 @@ void GetPetBack(RescueServices& services) {
   if (!services.Chooser.Execute()) return;
   // Loaded for rewriting in a dry run too, so that it refuses what the rescue
   // would, in the same words; on Linux neither load opens the pet for writing.
-  // The save takes what it needs of the load, its batch among it, from
-  // loaded.
-  pet::LoadedPet& loaded =
+  // The save takes what it needs of the load, its batch and the file the
+  // path leads to among it, from loaded.
+  const pet::LoadedPet loaded =
       pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting, services.Batch);
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
@@ -26,7 +28,7 @@ void GetPetBack(RescueServices& services) {
     // Nothing to write, but a copy a killed save left is still cleared; a
     // dry run only lets go of the pet.
     if (services.WriteBack) {
-      pet::ClearAbandonedTemporary(services.Chooser.FileName(), loaded);
+      pet::ClearAbandonedTemporary(loaded);
     } else {
       pet::ReleaseLoadedPet(loaded);
     }
@@ -37,9 +39,9 @@ void GetPetBack(RescueServices& services) {
   pet::ShowStats(services.Report);
   if (services.FlushMessages) services.FlushMessages();
   if (services.WriteBack) {
-    pet::SavePet(services.Chooser.FileName(), loaded);
+    pet::SavePet(loaded);
   } else {
-    pet::CheckSaveCanStart(services.Chooser.FileName(), loaded);
+    pet::CheckSaveCanStart(loaded);
   }
   // Neglect that could not move is told after what could move was written.
   pet::CheckNeglectCleared(services.Chooser.FileName(), rescue, services.WriteBack);

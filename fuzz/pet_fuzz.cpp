@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pet/game_checksums.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "tests/checksum_rule.h"
 #include "tests/test_files.h"
@@ -149,8 +152,9 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
   const pet::GameChecksums sums = Count(before);
   const bool refusedForItsChecksums = sums.Recognised && !sums.Verified();
 
+  std::optional<pet::LoadedPet> loaded;
   try {
-    pet::LoadPet(path);
+    loaded = pet::LoadPet(path);
   } catch (const pet::PetFileError& refusal) {
     CHECK(!fits || refusedForItsChecksums);
     CHECK(std::strlen(refusal.what()) > path.size());
@@ -175,7 +179,7 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
   if (!rescue.Changed()) {
     // As the command ends a rescue with nothing to write: the pet is let
     // go, so that the next input's write does not wait on its guard.
-    pet::ClearAbandonedTemporary(path);
+    pet::ClearAbandonedTemporary(*loaded);
     CHECK(ReadAll(path) == before);
     CHECK(std::memcmp(pet::PetImage.Data, before.data(), size) == 0);
     CHECK(rescue.Left == neglect);
@@ -198,7 +202,7 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
     return;
   }
 
-  pet::SavePet(path);
+  pet::SavePet(*loaded);
   const Bytes after = ReadAll(path);
   CHECK(after.size() == size);
   for (std::size_t offset = 0; offset < size; ++offset) {

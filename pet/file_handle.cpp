@@ -84,9 +84,9 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
                   "you may not write to the pet file, so it cannot be replaced; rescue it as a "
                   "user who may, or allow writing to it, and try again");
   }
-  const std::error_code error = RunSaveStep(SaveStep::CheckFolder, [&] {
-    return FolderAllowsReplacing(batch, FolderOf(target), status);
-  });
+  const std::string folder = FolderOf(target);
+  const std::error_code error = RunSaveStep(
+      SaveStep::CheckFolder, [&] { return FolderAllowsReplacing(batch, folder, status); });
   if (error == std::errc::read_only_file_system) {
     throw Refusal(std::errc::read_only_file_system, path,
                   "the pet file is on a read-only disk or file system, so it cannot be "
@@ -105,7 +105,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   }
   // Someone else's pet: the new file is this user's, and must leave its
   // owner and group what they had.
-  const std::error_code keeps = RightsCanBeKept(batch, FolderOf(target), target, status);
+  const std::error_code keeps = RightsCanBeKept(batch, folder, target, status);
   if (keeps == std::errc::operation_not_supported) {
     const std::string owner = system::UserName(status.Rights.Owner);
     throw Refusal(std::errc::operation_not_supported, path,
@@ -278,21 +278,21 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   }
 }
 
-void FileHandle::CopyMetadata(const system::Metadata& pet, const std::string& source,
+void FileHandle::CopyMetadata(const system::Metadata& pet, const std::string& folder,
                               FolderFlushBatch* batch) {
   // The steps run their setting calls through RunSaveStep themselves.
   // What the new file has, known since its creation.
   system::CopyOutcome outcome;
   outcome.Known = true;
   outcome.Now = opened_.Rights;
-  outcome.MayHaveInheritedList = FolderPassesOnAccessList(batch, FolderOf(source));
+  outcome.MayHaveInheritedList = FolderPassesOnAccessList(batch, folder);
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
   Check(system::CopyMode(file_, pet, outcome), "give the new pet file its permissions");
   // A new file starts with no flags but those its folder passes on: with
   // none on the pet to carry and none from the folder, nothing to look at.
-  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(batch, FolderOf(source)))) {
+  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(batch, folder))) {
     Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
   }
 }

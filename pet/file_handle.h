@@ -55,10 +55,10 @@ class FileHandle {
   // Writes all count bytes; after a short write the rest is written again,
   // so that a failure carries the system's own reason.
   void Write(const std::uint8_t* buffer, std::int32_t count);
-  // Gives the file what it takes over from the pet file at source, pet (see
+  // Gives the file what it takes over from the pet file, pet (see
   // pet/system/file_metadata.h); batch, null or the load's, answers whether
-  // the folder passes an access list or flags on.
-  void CopyMetadata(const system::Metadata& pet, const std::string& source,
+  // the pet's folder passes an access list or flags on.
+  void CopyMetadata(const system::Metadata& pet, const std::string& folder,
                     FolderFlushBatch* batch);
   void SyncToDisk();
   // The status of the temporary once size bytes are written: the one its

@@ -1,23 +1,74 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "pet/folder_flush.h"
+#include "pet/pet_error.h"
 #include "pet/system/file_calls.h"
 
 namespace pet {
 
-class FolderFlushBatch;
-
 // The steps of a save that a FolderFlushBatch (pet/folder_flush.h) takes
 // over or answers once for its pets. batch is the one the load belongs to
-// (LoadedPet::Batch); without one (null), they run at once.
+// (LoadRecord::Batch); without one (null), they run at once.
 
-// After SavePet's rename: flushes target's folder now, or notes it for the
-// batch. Throws PetFileError naming path when the flush fails.
-void FlushFolderOfReplaced(FolderFlushBatch* batch, const std::string& path,
-                           const std::string& target);
+// What is true of a pet once its new file is in place although part of its
+// save failed: each part in the words it has alone, all of it told in one
+// message that names the pet once.
+struct ToldAfterReplace {
+  std::vector<PetFileError> Parts;
+  // The one message, or nothing when all went well.
+  std::optional<PetFileError> Message(const std::string& path) const;
+};
+
+// What a batch has noted and learnt of its pets so far.
+struct FolderFlushBatch::Notes {
+  // A pet renamed, and what is to be told of it with its folder's flush.
+  struct PendingPet {
+    std::string Path;
+    ToldAfterReplace Told;
+  };
+  // A folder to flush, with the pets renamed in it.
+  struct PendingFolder {
+    std::string Folder;
+    std::vector<PendingPet> Pets;
+  };
+  std::vector<PendingFolder> Folders;
+  std::unordered_map<std::string, std::size_t> IndexOf;
+  // The answers of CheckFolderAllowsReplacing, by folder and file owner.
+  std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
+  // The answers of FolderPassesOnFlags and FolderPassesOnAccessList, by
+  // folder.
+  std::unordered_map<std::string, bool> PassesOnFlags;
+  std::unordered_map<std::string, bool> PassesOnAccessList;
+  // The answer of EffectiveUser.
+  std::optional<std::uint32_t> User;
+  // The answers of CheckRightsCanBeKept, by folder, owner, group and mode.
+  std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
+      RightsKept;
+};
+
+// What the save of the pet at path says when the disk refuses to flush its
+// folder.
+PetFileError FolderFlushFailure(const std::error_code& error, const std::string& path);
+
+// The system call of SyncFolder, a step of the save.
+std::error_code SyncFolderStep(const std::string& folder);
+
+// After SavePet's replace: flushes folder now and returns all that is told
+// of the pet at path, a refused flush last, as one message; or, in a batch,
+// notes the folder and told for the batch's Flush, which tells them so.
+std::optional<PetFileError> FlushFolderOfReplaced(FolderFlushBatch* batch, const std::string& path,
+                                                  const std::string& folder, ToldAfterReplace told);
 
 // system::CheckFolderAllowsReplacing, asked once a batch for each folder and
 // owner of the file: the pets of one folder get the same answer. Should the

@@ -26,14 +26,16 @@ class FolderFlushBatch {
   FolderFlushBatch(const FolderFlushBatch&) = delete;
   FolderFlushBatch& operator=(const FolderFlushBatch&) = delete;
 
-  // A pet whose folder the disk failed to flush.
+  // A pet whose folder the disk failed to flush, or of which something
+  // else is true once its new file is in place (see SavePet).
   struct Failure {
     std::string Path;  // the pet file as the user named it
     PetFileError Error;
   };
   // Flushes each folder noted since the last call once, in the order first
-  // noted; a folder the disk refuses gives one failure for each pet in it,
-  // with the message SavePet gives on its own.
+  // noted, and tells what is true of its pets then: one failure for each
+  // pet of a folder the disk refuses, or with anything else to tell, with
+  // the message SavePet gives on its own.
   std::vector<Failure> Flush();
 
   // What the batch has noted and learnt of its pets so far, for the steps

@@ -7,6 +7,7 @@
 #include "pet/loaded_file.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "pet/temporary_name.h"
 
@@ -46,9 +47,9 @@ void RefuseLeftover(const std::string& path) {
 
 }  // namespace
 
-LoadedPet& LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch) {
+LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch) {
   AbandonOnFailure closeOnAnyExit;
-  LoadedPet& loaded = LastLoadedPet();
+  LoadRecord& loaded = LastLoad();
   ForgetLoadedFile(loaded);
   loaded.Batch = batch;
   RefuseLeftover(path);
@@ -90,7 +91,10 @@ LoadedPet& LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch
   // writers until then.
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
   const bool guarded = keep && PetFile.Guarded();
-  const std::string target = PetFile.Target();
+  // Where the path leads, resolved once for the save: a rescue's open
+  // followed the link already.
+  const PetPath resolved = PetFile.Target().empty() ? ResolvePetPath(path, status.IsLink)
+                                                    : PetPathTo(path, PetFile.Target());
   const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();
   // A file cut short while it was read.
@@ -98,8 +102,8 @@ LoadedPet& LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch
     system::Close(heldOpen);
     RefuseTooShort(path, PetImage.Size);
   }
-  RememberLoadedFile(loaded, path, target, status, heldOpen, guarded);
-  return loaded;
+  RememberLoadedFile(loaded, resolved, status, heldOpen, guarded);
+  return loaded.Handle();
 }
 
 }  // namespace pet

@@ -15,7 +15,8 @@ namespace pet {
 
 namespace {
 
-LoadedPet LastLoad;
+LoadRecord Last;
+std::uint64_t LoadsSoFar = 0;
 
 constexpr char CheckAction[] = "check whether the pet file changed since it was opened";
 
@@ -27,7 +28,7 @@ struct Match {
 
 // What count bytes read from the file at position match: the two differ only
 // at RescuedBytes, so one comparison with PetImage covers both elsewhere.
-Match MatchPiece(const LoadedPet& loaded, const std::uint8_t* piece, std::int32_t position,
+Match MatchPiece(const LoadRecord& loaded, const std::uint8_t* piece, std::int32_t position,
                  std::int32_t count) {
   const auto sameAsImage = [&](std::int32_t from, std::int32_t to) {
     return std::memcmp(piece + (from - position), PetImage.Data + from,
@@ -59,7 +60,7 @@ std::uint8_t Piece[PieceSize];
 // open, wherever its position is.
 enum class From { Position, Start };
 
-Match CompareContent(const LoadedPet& loaded, system::NativeFile file, From from,
+Match CompareContent(const LoadRecord& loaded, system::NativeFile file, From from,
                      const std::string& path, std::int64_t size) {
   Match match;
   std::int32_t position = 0;
@@ -87,7 +88,7 @@ Match CompareContent(const LoadedPet& loaded, system::NativeFile file, From from
 
 // Whether the file at target, whose status is now, holds the bytes loaded
 // and those of PetImage. The size tells most changes without a read.
-Match ContentAt(const LoadedPet& loaded, const std::string& path, const std::string& target,
+Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::string& target,
                 const system::FileStatus& now) {
   if (now.Size != loaded.Size && now.Size != PetImage.Size) return {false, false};
   // Still the very file loaded: what the load kept open reads what is there
@@ -116,18 +117,33 @@ Match ContentAt(const LoadedPet& loaded, const std::string& path, const std::str
 
 }  // namespace
 
-LoadedPet& LastLoadedPet() { return LastLoad; }
+LoadRecord& LastLoad() { return Last; }
 
-void RememberLoadedFile(LoadedPet& loaded, const std::string& path, const std::string& target,
-                        const system::FileStatus& status, system::NativeFile heldOpen,
-                        bool guarded) {
-  if (loaded.File != heldOpen) system::Close(loaded.File);
-  loaded.Known = true;
-  loaded.Key = ComparablePath(path);
-  loaded.Target = target;
-  loaded.Status = status;
-  loaded.File = heldOpen;
-  loaded.Guarded = guarded && heldOpen != system::NoFile;
+LoadRecord& RecordOf(const LoadedPet& loaded) {
+  if (Last.Number != 0 && Last.Number == LoadRecord::NumberOf(loaded)) return Last;
+  const std::string later = Last.Number != 0 ? " (" + Last.Path.Given + ")" : std::string();
+  throw Refusal(std::errc::invalid_argument, loaded.Path(),
+                "cannot be saved: another pet file was loaded after it" + later +
+                    ", so what is in memory is no longer this pet; nothing was written; load "
+                    "it again to rescue it");
+}
+
+PetPath PetPathTo(const std::string& given, const std::string& file) {
+  return {given, file, FolderOf(file)};
+}
+
+PetPath ResolvePetPath(const std::string& given, bool isLink) {
+  if (!isLink) return PetPathTo(given, given);
+  std::string file;
+  if (const std::error_code error = system::ResolveLink(given, file)) {
+    throw IoFailure(error, given, "follow the link to the pet file");
+  }
+  return PetPathTo(given, file);
+}
+
+namespace {
+
+void KeepImage(LoadRecord& loaded) {
   // PetImage as it is now: a rescue changes it only at RescuedBytes, so
   // PetImage itself still holds every other byte, and only those few are
   // kept as they were.
@@ -137,66 +153,57 @@ void RememberLoadedFile(LoadedPet& loaded, const std::string& path, const std::s
   }
 }
 
-void ForgetLoadedFile(LoadedPet& loaded) {
-  loaded.Known = false;
+}  // namespace
+
+void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
+                        system::NativeFile heldOpen, bool guarded) {
+  if (loaded.File != heldOpen) system::Close(loaded.File);
+  loaded.Number = ++LoadsSoFar;
+  loaded.Path = path;
+  loaded.Status = status;
+  loaded.File = heldOpen;
+  loaded.Guarded = guarded && heldOpen != system::NoFile;
+  KeepImage(loaded);
+}
+
+void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status) {
+  ReleaseLoadedFile(loaded);
+  loaded.Status = status;
+  KeepImage(loaded);
+}
+
+void ForgetLoadedFile(LoadRecord& loaded) {
+  loaded.Number = 0;
   ReleaseLoadedFile(loaded);
 }
 
-void ReleaseLoadedFile(LoadedPet& loaded) {
+void ReleaseLoadedFile(LoadRecord& loaded) {
   system::Close(loaded.File);
   loaded.File = system::NoFile;
   loaded.Guarded = false;
 }
 
-bool OpenedForWritingSinceLoad(const LoadedPet& loaded) {
+bool OpenedForWritingSinceLoad(const LoadRecord& loaded) {
   return loaded.Guarded && !system::GuardHolds(loaded.File);
 }
 
-bool IsLoadedFile(const LoadedPet& loaded, const system::FileStatus& status) {
+bool IsLoadedFile(const LoadRecord& loaded, const system::FileStatus& status) {
   // The guard was put on before the load's first read: the file may have
   // grown before, never since.
   return status.Identity == loaded.Status.Identity && status.Size == loaded.Size &&
          !status.MarkedReadOnly && !OpenedForWritingSinceLoad(loaded);
 }
 
-SaveTarget TargetOfSave(const LoadedPet& loaded, const std::string& path) {
-  SaveTarget save;
-  if (loaded.Known && loaded.Key == ComparablePath(path)) {
-    save.Loaded = true;
-    save.Guarded = loaded.Guarded;
-    save.LoadedFile = loaded.File;
-    save.Rights = loaded.Status.Rights;
-    save.Identity = loaded.Status.Identity;
-    save.Links = loaded.Status.Links;
-    save.Target = loaded.Target;
-    // A read-only load learnt only that the path is a link.
-    if (save.Target.empty()) {
-      save.Target = path;
-      if (loaded.Status.IsLink) {
-        if (const std::error_code error = system::ResolveLink(path, save.Target)) {
-          throw IoFailure(error, path, "follow the link to the pet file");
-        }
-      }
-    }
-    return save;
-  }
-  const system::FileStatus examined = ExamineForWriting(path, save.Target, loaded.Batch);
-  save.Rights = examined.Rights;
-  save.Identity = examined.Identity;
-  save.Links = examined.Links;
-  return save;
-}
-
-PetOnDisk CheckUnchangedSinceLoad(const LoadedPet& loaded, const std::string& path,
-                                  const std::string& target, system::FileStatus& now) {
+PetOnDisk CheckUnchangedSinceLoad(const LoadRecord& loaded, system::FileStatus& now) {
+  const std::string& path = loaded.Path.Given;
   const std::error_code error =
-      RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(target, now); });
+      RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(loaded.Path.File, now); });
   // Whatever the bytes: the game, writing, may not be done yet.
   if (OpenedForWritingSinceLoad(loaded)) throw OpenedForWritingMeanwhile(path);
   if (!error) {
     if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
     if (loaded.Guarded && IsLoadedFile(loaded, now)) return PetOnDisk::AsLoaded;
-    const Match match = ContentAt(loaded, path, target, now);
+    const Match match = ContentAt(loaded, path, loaded.Path.File, now);
     // The same file (a game that saves in place keeps it) with the same
     // bytes, whatever its times say.
     if (match.AsLoaded && now.Identity == loaded.Status.Identity) return PetOnDisk::AsLoaded;

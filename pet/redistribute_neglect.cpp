@@ -1,3 +1,5 @@
+#include "pet/redistribute_neglect.h"
+
 #include <array>
 
 #include "pet/game_checksums.h"

@@ -1,15 +1,51 @@
-// The safe save, in the order it runs. Each step names the promise of
+// The safe save, top to bottom. Each step names the promise of
 // docs/promises.md ("What Pellorin promises about your pet file") that it
 // keeps.
+//
+// Its states (system::SaveState, the one record of them, which the
+// interrupt clean-up reads too), with what a failure, an interrupt (a
+// signal, Ctrl+C) or a kill (SIGKILL, a crash) leaves in each, and what a
+// game's save arriving then meets. TMP is ".NAME~pellorin-save" beside the
+// pet file (pet/temporary_name.h).
+//
+//  NothingYet  Loaded: the pet file open, guarded (a lease) where the system
+//              can. Failure, interrupt, kill: nothing left; the guard goes
+//              with the file. The game: an open for writing breaks the guard,
+//              a save by rename gives the name another file, and the save
+//              refuses either later ("opened for writing", "changed").
+//  Created     TMP made and held (locked) by this save, being written; then
+//  Written     every byte and the pet's attributes in it; then
+//  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
+//              cannot remove is named in the message). Interrupt: the
+//              clean-up removes TMP. Kill: TMP stays, unlocked; the next
+//              save or rescue of the pet removes it, the load refuses it as
+//              a pet. The game: as in NothingYet.
+//  Checked     The pet found unchanged (for a pet without a guard, by
+//              reading it again). As OnDisk. The game: where files are
+//              exchanged, the exchange hands its save back and it is put
+//              back ("changed"); where they are not (FAT, exFAT, NTFS
+//              drives), a save by rename until the rename is overwritten.
+//  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
+//              interrupts held until InPlace. Failure to remove the old pet:
+//              it stays at TMP, named in the message. Kill: the old pet
+//              stays at TMP, and the next rescue removes it as a leftover.
+//              The game: an open that found the old pet writes to a file
+//              that is then removed, and the save says so; a save by rename
+//              meanwhile is at TMP and is exchanged back.
+//  InPlace     The new pet is the pet file; the folder is flushed now, or
+//              at the end of a batch. Nothing of the save to remove. Every
+//              failure still true here is told in one message.
+#include "pet/save_pet.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
-#include "pet/interrupt_cleanup.h"
 #include "pet/loaded_file.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
@@ -24,18 +60,7 @@ namespace pet {
 
 namespace {
 
-// However a save ends, it lets go of the pet file the load kept open, so
-// that a program waiting to write it goes on.
-class ReleaseLoadedFileAtEnd {
- public:
-  explicit ReleaseLoadedFileAtEnd(LoadedPet& loaded) : loaded_(loaded) {}
-  ReleaseLoadedFileAtEnd(const ReleaseLoadedFileAtEnd&) = delete;
-  ReleaseLoadedFileAtEnd& operator=(const ReleaseLoadedFileAtEnd&) = delete;
-  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(loaded_); }
-
- private:
-  LoadedPet& loaded_;
-};
+using system::SaveState;
 
 // What putting the new pet in place found at the pet file's name.
 enum class Replaced {
@@ -43,24 +68,26 @@ enum class Replaced {
   AnotherFile,    // a file saved there by rename just before: exchanged back
 };
 
-// The pet's temporary, open in PetFile and held there from its creation
-// until it has replaced the pet file. An interrupt removes it too, through
-// the name noted for the clean-up.
-class TemporaryFile {
+// The one owner of the save's temporary, open in PetFile from its creation
+// until it has replaced the pet file, and of the save's state.
+class Temporary {
  public:
-  TemporaryFile(const std::string& target, const std::string& path, LoadedPet& loaded,
-                std::uint32_t startMode)
-      : name_(TemporaryNameFor(target)), path_(path), loaded_(loaded) {
+  Temporary(const PetPath& path, std::uint32_t startMode)
+      : name_(TemporaryNameFor(path.File)), path_(path) {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
-    PetFile.CreateTemporary(name_, path, startMode);
-    system::NoteTemporaryFile(name_);
-    created_ = true;
+    PetFile.CreateTemporary(name_, path.Given, startMode);
+    system::EnterCreated(name_);
   }
   // For unwinding from a failure that is no PetFileError: best effort.
-  ~TemporaryFile() { Remove(); }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~Temporary() {
+    Remove();
+    system::EnterSaveState(SaveState::NothingYet);
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+
+  static void Enter(SaveState state) { system::EnterSaveState(state); }
 
   // Removes the temporary after failure and throws failure again; a
   // temporary that cannot be removed is named in the message.
@@ -78,55 +105,57 @@ class TemporaryFile {
   // Removes the temporary of a save that has nothing left to do.
   void Discard() {
     if (const std::error_code error = Remove()) {
-      throw IoFailure(error, path_, "remove " + name_ + ", the save's unfinished copy",
+      throw IoFailure(error, path_.Given, "remove " + name_ + ", the save's unfinished copy",
                       "remove it by hand");
     }
   }
 
-  // Puts the temporary in place of the pet file, save.Target. Where the
-  // file system can, the two are exchanged, and what the exchange hands
-  // back must be the file loaded (IsLoadedFile): else the two are exchanged
-  // back, and AnotherFile is returned. report is set to what is to be told
-  // once the save is done, though the new pet is in place. The temporary is
-  // still held meanwhile: once closed, another run could take it for
-  // abandoned.
-  Replaced Replace(const SaveTarget& save, std::optional<PetFileError>& report) {
+  // Puts the temporary in place of the pet file. Where the file system can,
+  // the two are exchanged, and what the exchange hands back must be the
+  // file loaded (IsLoadedFile): else the two are exchanged back, and
+  // AnotherFile is returned. What is still true once the new pet is in
+  // place goes to told. The temporary is held meanwhile: once closed,
+  // another run could take it for abandoned.
+  Replaced Replace(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
     system::InterruptsHeld held;
+    const std::string& target = path_.File;
     std::error_code error = RunSaveStep(
-        SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, save.Target); });
-    if (error == std::errc::not_supported) return RenameOver(save);
+        SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, target); });
+    if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
     if (error) {
       // A pet file removed since the load is not brought back.
       system::FileStatus there;
       if (error == std::errc::no_such_file_or_directory &&
-          system::Examine(save.Target, there) == std::errc::no_such_file_or_directory) {
-        throw ChangedMeanwhile(path_);
+          system::Examine(target, there) == std::errc::no_such_file_or_directory) {
+        throw ChangedMeanwhile(path_.Given);
       }
-      throw IoFailure(error, path_, "replace the pet file");
+      throw IoFailure(error, path_.Given, "replace the pet file");
     }
-    // The temporary's name holds what was the pet file. A program whose
-    // open for writing waits on the guard opened the file the name gave it
-    // then: that file goes back too.
+    Enter(SaveState::Exchanged);
+    // A program whose open for writing waits on the guard opened the file
+    // the name gave it then: that file goes back too.
     system::FileStatus handedBack;
     error =
         RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
-    if (error || (save.Loaded && !IsLoadedFile(loaded_, handedBack))) {
-      ExchangeBack(save.Target);
-      if (error) throw IoFailure(error, path_, "check which file the rescued pet replaced");
+    if (error || (checkIt && !IsLoadedFile(loaded, handedBack))) {
+      ExchangeBack();
+      if (error) throw IoFailure(error, path_.Given, "check which file the rescued pet replaced");
       return Replaced::AnotherFile;
     }
-    Forget();
     // The old pet; its other names, if any, keep it.
     error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(name_); });
+    Enter(SaveState::InPlace);
+    if (error) {
+      told.Parts.push_back(IoFailure(error, path_.Given,
+                                     "remove " + name_ + ", the pet file as it was before",
+                                     "the rescued pet is in place; remove " + name_ + " by hand"));
+    }
     // An open for writing that reached the old pet just as it was replaced
     // now writes to a file without a name.
-    if (save.Loaded && OpenedForWritingSinceLoad(loaded_)) {
-      report = OpenedForWritingAsReplaced(path_);
-    } else if (error) {
-      report = IoFailure(error, path_, "remove " + name_ + ", the pet file as it was before",
-                         "the rescued pet is in place; remove " + name_ + " by hand");
+    if (checkIt && OpenedForWritingSinceLoad(loaded)) {
+      told.Parts.push_back(OpenedForWritingAsReplaced(path_.Given));
     }
-    ReleaseLoadedFile(loaded_);
+    ReleaseLoadedFile(loaded);
     return Replaced::TheFileLoaded;
   }
 
@@ -134,47 +163,43 @@ class TemporaryFile {
   // Where files cannot be exchanged: a rename over the pet file. A pet the
   // load still guards is checked just before; a save by the game between
   // the check and the rename is not seen.
-  Replaced RenameOver(const SaveTarget& save) {
-    if (save.Loaded && loaded_.Guarded) {
+  Replaced RenameOver(const LoadRecord& loaded, bool checkIt) {
+    if (checkIt && loaded.Guarded) {
       system::FileStatus now;
       const std::error_code error =
-          RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(save.Target, now); });
-      if (error || !IsLoadedFile(loaded_, now)) return Replaced::AnotherFile;
+          RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(path_.File, now); });
+      if (error || !IsLoadedFile(loaded, now)) return Replaced::AnotherFile;
     }
     const std::error_code error = RunSaveStep(SaveStep::Rename, [&] {
-      return system::ReplaceWithTemporary(PetFile.Native(), name_, save.Target);
+      return system::ReplaceWithTemporary(PetFile.Native(), name_, path_.File);
     });
-    if (error) throw IoFailure(error, path_, "replace the pet file");
-    Forget();
+    if (error) throw IoFailure(error, path_.Given, "replace the pet file");
+    Enter(SaveState::InPlace);
     return Replaced::TheFileLoaded;
   }
 
-  // Swaps back what the exchange swapped.
-  void ExchangeBack(const std::string& target) {
+  // Swaps back what the exchange swapped: the temporary is the save's own
+  // again. Where that fails, the other file stays at the temporary's name,
+  // never to be removed as the temporary.
+  void ExchangeBack() {
     const std::error_code error = RunSaveStep(
-        SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, target); });
-    if (!error) return;
-    // The other file stays at the temporary's name: never removed as the
-    // temporary.
-    Forget();
-    throw IoFailure(error, path_, "put back the pet file that changed as it was being replaced",
+        SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, path_.File); });
+    if (!error) {
+      Enter(SaveState::Checked);
+      return;
+    }
+    throw IoFailure(error, path_.Given,
+                    "put back the pet file that changed as it was being replaced",
                     name_ +
                         " now holds it, and the pet file the rescued pet: close the game, "
                         "then move " +
                         name_ + " back in place of the pet file by hand");
   }
 
-  // The temporary is the pet file, or the other file is at its name: an
-  // interrupt or a failure must not remove it.
-  void Forget() {
-    system::ForgetTemporaryFile();
-    created_ = false;
-  }
-
+  // Removes the temporary where it is still the save's own.
   std::error_code Remove() noexcept {
-    if (!created_) return {};
-    created_ = false;
-    // Forgotten with the file, so that a signal never removes a name that a
+    if (!system::OwnsTemporary(system::CurrentSaveState())) return {};
+    // Given up with the file, so that a signal never removes a name that a
     // later save, here or in another run, has made anew.
     system::InterruptsHeld held;
     const system::NativeFile file = PetFile.Release();
@@ -193,14 +218,25 @@ class TemporaryFile {
       error = RunSaveStep(SaveStep::ClearLeftover,
                           [&] { return system::ClearAbandoned(name_, found, owner); });
     }
-    system::ForgetTemporaryFile();
+    Enter(SaveState::NothingYet);
     return error;
   }
 
   std::string name_;
-  const std::string& path_;
-  LoadedPet& loaded_;
-  bool created_ = false;
+  const PetPath& path_;
+};
+
+// However a save ends, it lets go of the pet file the load kept open, so
+// that a program waiting to write it goes on.
+class ReleaseLoadedFileAtEnd {
+ public:
+  explicit ReleaseLoadedFileAtEnd(LoadRecord& loaded) : loaded_(loaded) {}
+  ReleaseLoadedFileAtEnd(const ReleaseLoadedFileAtEnd&) = delete;
+  ReleaseLoadedFileAtEnd& operator=(const ReleaseLoadedFileAtEnd&) = delete;
+  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(loaded_); }
+
+ private:
+  LoadRecord& loaded_;
 };
 
 void WritePetImage() {
@@ -222,15 +258,13 @@ PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t link
           " the pet as it was before the rescue");
 }
 
-}  // namespace
-
-void SavePet(const std::string& path) { SavePet(path, LastLoadedPet()); }
-
-void SavePet(const std::string& path, LoadedPet& loaded) {
-  // The file the path names, its links followed ("a symbolic link stays a
-  // link"); a file not loaded gets the refusals of a load for writing.
-  const SaveTarget save = TargetOfSave(loaded, path);
+// The save of PetImage over loaded's pet file. checkIt: the record is of
+// the file loaded, whose changes since are looked for; else it is of a
+// file examined just now, which is replaced as it is.
+void Save(LoadRecord& loaded, bool checkIt) {
   ReleaseLoadedFileAtEnd release(loaded);
+  const PetPath& path = loaded.Path;
+  const std::string& given = path.Given;
 
   // What the new file takes over from the pet, read first so that the file
   // can start with the pet's mode bits where they grant nobody more; the
@@ -238,106 +272,130 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
   const std::uint32_t saver = EffectiveUser(loaded.Batch);
   system::Metadata metadata;
   if (const std::error_code error =
-          system::ReadMetadata(save.Target, save.LoadedFile, save.Rights, saver, metadata)) {
-    throw IoFailure(error, path, "read the pet file's permissions");
+          system::ReadMetadata(path.File, loaded.File, loaded.Status.Rights, saver, metadata)) {
+    throw IoFailure(error, given, "read the pet file's permissions");
   }
 
-  // A held temporary beside the pet, a leftover of a killed save cleared
-  // first ("no litter"; a second save at the same moment is told to wait).
-  TemporaryFile temporary(save.Target, path, loaded, system::ModeToStartWith(metadata, saver));
+  // Created: a held temporary beside the pet, a leftover of a killed save
+  // cleared first ("no litter"; a second save at the same moment is told
+  // to wait).
+  Temporary temporary(path, system::ModeToStartWith(metadata, saver));
+  const system::FileStatus loadedStatus = loaded.Status;
   system::FileStatus written;
-  std::optional<PetFileError> report;
+  ToldAfterReplace told;
   // Another rescue that saved these very bytes meanwhile did this save's
   // work.
   const auto doneAlready = [&](system::FileStatus now) {
     temporary.Discard();
-    now.Rights = save.Rights;
-    RememberLoadedFile(loaded, path, save.Target, now);
+    now.Rights = loadedStatus.Rights;
+    RememberSavedFile(loaded, now);
   };
   try {
-    // Every byte, then the pet's permissions (a write clears the set-id
-    // bits), then all of it on disk before anything replaces the pet ("old
-    // or new, never half").
+    // Written, then OnDisk: every byte, then the pet's permissions (a write
+    // clears the set-id bits), then all of it on disk before anything
+    // replaces the pet ("old or new, never half").
     WritePetImage();
-    PetFile.CopyMetadata(metadata, save.Target, loaded.Batch);
+    PetFile.CopyMetadata(metadata, path.Folder, loaded.Batch);
+    Temporary::Enter(SaveState::Written);
     PetFile.SyncToDisk();
+    Temporary::Enter(SaveState::OnDisk);
     written = PetFile.WrittenStatus(PetImage.Size);
-    written.Rights = save.Rights;
+    written.Rights = loadedStatus.Rights;
 
-    // The pet is still the file loaded with the bytes loaded, whatever its
-    // times say ("the game's save wins"): a pet the load guards is checked
-    // as the exchange hands it back; one without a guard (someone else's,
-    // or on a file system without leases) is read again now, and on Windows
-    // it is checked while it is still held.
+    // Checked: the pet is still the file loaded with the bytes loaded,
+    // whatever its times say ("the game's save wins"): a pet the load
+    // guards is checked as the exchange hands it back; one without a guard
+    // (someone else's, or on a file system without leases) is read again
+    // now, and on Windows it is checked while it is still held.
     system::FileStatus now;
-    if (save.Loaded && (!save.Guarded || !system::ReplacesFilesHeldOpen) &&
-        CheckUnchangedSinceLoad(loaded, path, save.Target, now) == PetOnDisk::AlreadySaved) {
+    if (checkIt && (!loaded.Guarded || !system::ReplacesFilesHeldOpen) &&
+        CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
       return doneAlready(now);
     }
+    Temporary::Enter(SaveState::Checked);
 
-    // One step puts the new pet in place; Windows renames over no open file.
+    // Exchanged, then InPlace: one step puts the new pet in place; Windows
+    // renames over no open file.
     if (!system::ReplacesFilesHeldOpen) ReleaseLoadedFile(loaded);
-    if (temporary.Replace(save, report) == Replaced::AnotherFile) {
+    if (temporary.Replace(loaded, checkIt, told) == Replaced::AnotherFile) {
       // Saved over meanwhile: the game's save stays, unless it is this very
       // pet (another rescue's).
-      if (CheckUnchangedSinceLoad(loaded, path, save.Target, now) == PetOnDisk::AlreadySaved) {
+      if (CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
         return doneAlready(now);
       }
-      throw ChangedMeanwhile(path);
+      throw ChangedMeanwhile(given);
     }
   } catch (const PetFileError& failure) {
     temporary.DiscardAfter(failure);
   }
 
-  // The pet file is replaced by now, its bytes on disk: a failure to close
-  // the temporary's handle is no failed save.
+  // InPlace: the pet file is replaced, its bytes on disk; a failure to
+  // close the temporary's handle is no failed save.
   const system::NativeFile file = PetFile.Release();
   RunSaveStep(SaveStep::Close, [file] { return system::Close(file); });
-  // The file now on disk is the one a further save may replace.
-  RememberLoadedFile(loaded, path, save.Target, written);
+  // The file now on disk is the one a further save of this pet replaces.
+  RememberSavedFile(loaded, written);
 
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
-  // said so.
-  FlushFolderOfReplaced(loaded.Batch, path, save.Target);
-  if (report) throw *report;
-  if (save.Links > 1) throw OtherNamesKeepTheOldPet(path, save.Links);
+  // said so, with all else that is true now, in one message.
+  if (loadedStatus.Links > 1) {
+    told.Parts.push_back(OtherNamesKeepTheOldPet(given, loadedStatus.Links));
+  }
+  if (const std::optional<PetFileError> failure =
+          FlushFolderOfReplaced(loaded.Batch, given, path.Folder, std::move(told))) {
+    throw *failure;
+  }
 }
 
-void CheckSaveCanStart(const std::string& path) { CheckSaveCanStart(path, LastLoadedPet()); }
+}  // namespace
 
-void CheckSaveCanStart(const std::string& path, LoadedPet& loaded) {
+void SavePet(const LoadedPet& loaded) { Save(RecordOf(loaded), true); }
+
+void SavePet(const std::string& path) {
+  LoadRecord& last = LastLoad();
+  if (last.Number != 0 && ComparablePath(path) == ComparablePath(last.Path.Given)) {
+    return Save(last, true);
+  }
+  // A file not loaded: the refusals of a load for writing, and no check
+  // for changes; its record is the last load's from now on.
+  std::string target;
+  const system::FileStatus examined = ExamineForWriting(path, target, nullptr);
+  last.Batch = nullptr;
+  RememberLoadedFile(last, PetPathTo(path, target), examined);
+  Save(last, false);
+}
+
+void CheckSaveCanStart(const LoadedPet& loaded) {
+  LoadRecord& record = RecordOf(loaded);
   // Nothing is saved: the rescue ends here, and the pet is let go.
-  ReleaseLoadedFileAtEnd release(loaded);
-  const std::string target = TargetOfSave(loaded, path).Target;
-  const std::string name = TemporaryNameFor(target);
+  ReleaseLoadedFileAtEnd release(record);
+  const std::string name = TemporaryNameFor(record.Path.File);
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
   if (const std::error_code error =
-          system::LookAtTemporaryName(name, FolderOf(target), found, owner)) {
-    throw IoFailure(error, path, "look at " + name + ", where the save writes the pet");
+          system::LookAtTemporaryName(name, record.Path.Folder, found, owner)) {
+    throw IoFailure(error, record.Path.Given,
+                    "look at " + name + ", where the save writes the pet");
   }
   // A killed save's leftover, which a save clears, and a running save's,
   // which ends, are no refusal; what a save may not clear is.
-  RefuseWhatStaysInTheWay(found, owner, name, path);
+  RefuseWhatStaysInTheWay(found, owner, name, record.Path.Given);
 }
 
-void ReleaseLoadedPet() { ReleaseLoadedPet(LastLoadedPet()); }
-
-void ReleaseLoadedPet(LoadedPet& loaded) { ReleaseLoadedFile(loaded); }
-
-void RemoveTemporaryOnInterrupt() { system::RemoveTemporaryOnInterrupt(); }
-
-void ClearAbandonedTemporary(const std::string& path) {
-  ClearAbandonedTemporary(path, LastLoadedPet());
+void ReleaseLoadedPet(const LoadedPet& loaded) {
+  // A record of an earlier load holds nothing open any more.
+  LoadRecord& last = LastLoad();
+  if (last.Number == LoadRecord::NumberOf(loaded)) ReleaseLoadedFile(last);
 }
 
-void ClearAbandonedTemporary(const std::string& path, LoadedPet& loaded) {
+void ClearAbandonedTemporary(const LoadedPet& loaded) {
+  LoadRecord& record = RecordOf(loaded);
   // Nothing is to be saved: the rescue ends here.
-  ReleaseLoadedFile(loaded);
+  ReleaseLoadedFile(record);
   // Another user's file at the name is theirs to remove.
   std::uint32_t owner = 0;
-  ClearLeftover(TemporaryNameFor(TargetOfSave(loaded, path).Target), path, owner);
+  ClearLeftover(TemporaryNameFor(record.Path.File), record.Path.Given, owner);
 }
 
 }  // namespace pet

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "pet/report_sink.h"
-#include "pet/rescue_result.h"
 
 namespace pet {
 
@@ -44,13 +43,5 @@ std::string StatLine(std::uint8_t value, const char* label);
 // Appends the twelve-line stat block of PetImage: a rule, the nine stats in
 // table order and two lines holding one space.
 void ShowStats(ReportSink& report);
-
-// Moves the neglect of PetImage into the rescue targets, each up to its cap.
-// What none of them has room for is dropped where the pet's checksums are
-// known and right, which are then written anew (see game_checksums.h), and
-// otherwise stays in neglect, so that the bytes keep their sum. Changes
-// nothing when the neglect is 0, when none of it can move, or when the new
-// stats would make or break one of the markers the checksums depend on.
-RescueResult RedistributeNeglect();
 
 }  // namespace pet

@@ -45,14 +45,6 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// The last modification (write) time, only ever compared. Windows may keep
-// its 100-nanosecond count in Ticks and leave Seconds 0.
-struct FileTime {
-  std::int64_t Seconds = 0;
-  std::int64_t Ticks = 0;
-  bool operator==(const FileTime&) const = default;
-};
-
 enum class FileKind {
   Regular,
   Folder,
@@ -82,7 +74,6 @@ struct FileStatus {
   bool IsLink = false;
   FileIdentity Identity;
   std::int64_t Size = 0;
-  FileTime Modified;
   // The user marked the file read-only: on POSIX its owner may not write it
   // (whoever runs the program, root included); on Windows it has the
   // read-only attribute.
@@ -195,9 +186,6 @@ extern const bool ReplacesFilesHeldOpen;
 // next write reports). Retried when interrupted.
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done);
-
-// The status of an open file (Kind, Identity, Size, Modified).
-std::error_code StatusOf(NativeFile file, FileStatus& status);
 
 // Writes everything the system holds of the file to the disk (fsync,
 // FlushFileBuffers).

@@ -17,6 +17,8 @@
 
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "tests/faults/fault_support.h"
 

@@ -8,6 +8,7 @@
 
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
 #include "pet/stat_table.h"
 
 namespace fault_support {

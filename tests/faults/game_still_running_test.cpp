@@ -15,6 +15,7 @@
 
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/save_pet.h"
 #include "pet/temporary_name.h"
 #include "tests/cli/cli_run.h"
 #include "tests/faults/fault_support.h"

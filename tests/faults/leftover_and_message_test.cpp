@@ -15,9 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/system/fault_seam.h"
 #include "pet/temporary_name.h"
 #include "tests/cli/cli_run.h"
@@ -325,6 +330,127 @@ TEST(HardLinkedPet, IsRescuedUnderItsNameAndTheOtherNamesAreToldOf) {
   EXPECT_EQ(dir.Entries(),
             (std::vector<std::string>{"Backup.pet", "Copy1.pet", "Copy2.pet", "Whiskers.pet"}));
 }
+
+// --- Everything true once the rescued pet is in place -----------------------
+
+// What fails or is found after the replace, in any combination: the old pet
+// that cannot be removed (the disk returning EIO), a program that opens the
+// old pet for writing as it is replaced, the folder's flush refused, and a
+// hard link that keeps the old pet.
+struct AfterReplace {
+  const char* name;
+  bool removalFails;
+  bool writerOpens;
+  bool flushFails;
+  bool hardLink;
+};
+
+void PrintTo(const AfterReplace& after, std::ostream* out) { *out << after.name; }
+
+class TrueAfterReplace : public testing::TestWithParam<AfterReplace> {
+ protected:
+  // Each part in the words it has alone, in the order the save tells them.
+  std::string Expected() const {
+    const AfterReplace after = GetParam();
+    std::vector<std::string> parts;
+    if (after.removalFails) {
+      parts.push_back(path_ + ": cannot remove " + temporary_ +
+                      ", the pet file as it was before: " + SystemText(EIO) +
+                      "; the rescued pet is in place; remove " + temporary_ + " by hand");
+    }
+    if (after.writerOpens) {
+      parts.push_back(path_ +
+                      ": the rescued pet is in place, but another program opened the old pet "
+                      "file for writing just as it was replaced (is the game still running?), "
+                      "so what it writes there is lost; close the game, then check the pet in "
+                      "it");
+    }
+    if (after.hardLink) {
+      parts.push_back(path_ +
+                      ": the rescued pet is in place under this name, but the pet file had 1 "
+                      "other name (a hard link), which keeps the pet as it was before the "
+                      "rescue");
+    }
+    if (after.flushFails) parts.push_back(FolderFlushFailed(path_));
+    std::string message = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      message += "; also, " + parts[i].substr(path_.size() + 2);
+    }
+    return message;
+  }
+
+  // Runs rescue with the failures of the case made; the game that opened
+  // the old pet, if any, is done by the end.
+  void WithFailures(const std::function<void()>& rescue) {
+    const AfterReplace after = GetParam();
+    WriteFile(path_, OldPet());
+    if (after.hardLink) fs::create_hard_link(path_, dir_.File("Backup.pet"));
+    // The game looked the pet up before the exchange, and opens it after.
+    const int found = ::open(path_.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(found, 0);
+    const std::string throughIt =
+        "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(found);
+    std::optional<GameSave> game;
+    {
+      StepHook hook([&](SaveStep step) {
+        if (step == SaveStep::RemoveReplaced) {
+          if (after.writerOpens && !game) {
+            game.emplace(throughIt, true, [&] { WriteFile(throughIt, GamesSave()); });
+          }
+          if (after.removalFails) return EIO;
+        }
+        if (step == SaveStep::SyncFolder && after.flushFails) return EIO;
+        return 0;
+      });
+      rescue();
+    }
+    if (game) {
+      EXPECT_TRUE(game->Finish());
+    }
+    ::close(found);
+    EXPECT_EQ(ReadFile(path_), NewPet());
+    std::vector<std::string> entries{"Whiskers.pet"};
+    if (after.removalFails) entries.insert(entries.begin(), ".Whiskers.pet~pellorin-save");
+    if (after.hardLink) entries.insert(entries.end() - 1, "Backup.pet");
+    EXPECT_EQ(dir_.Entries(), entries);
+  }
+
+  TempDir dir_;
+  const std::string path_ = dir_.File("Whiskers.pet");
+  const std::string temporary_ = pet::TemporaryNameFor(path_);
+};
+
+TEST_P(TrueAfterReplace, IsAllToldInOneMessageByTheSave) {
+  std::string message;
+  WithFailures([&] {
+    LoadAndRescue(path_);
+    message = FailureOf([&] { pet::SavePet(path_); });
+  });
+  EXPECT_EQ(message, Expected());
+}
+
+TEST_P(TrueAfterReplace, IsAllToldInTheSameWordsByTheCommandLine) {
+  CliRun run{};
+  WithFailures([&] { run = RunCli({"rescue", path_}); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pellorin-cli: " + Expected() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, TrueAfterReplace,
+    testing::Values(AfterReplace{"Removal", true, false, false, false},
+                    AfterReplace{"Writer", false, true, false, false},
+                    AfterReplace{"Flush", false, false, true, false},
+                    AfterReplace{"HardLink", false, false, false, true},
+                    AfterReplace{"RemovalAndFlush", true, false, true, false},
+                    AfterReplace{"RemovalAndWriter", true, true, false, false},
+                    AfterReplace{"RemovalAndHardLink", true, false, false, true},
+                    AfterReplace{"FlushAndHardLink", false, false, true, true},
+                    AfterReplace{"WriterAndFlush", false, true, true, false},
+                    AfterReplace{"RemovalFlushAndHardLink", true, false, true, true},
+                    AfterReplace{"WriterFlushAndHardLink", false, true, true, true},
+                    AfterReplace{"All", true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Short writes ------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "pet/file_handle.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "tests/pet/load_refuses.h"
 #include "tests/test_files.h"

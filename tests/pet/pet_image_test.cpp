@@ -8,6 +8,8 @@
 #include "pet/file_handle.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "tests/hostile_inputs.h"
 #include "tests/pet/load_refuses.h"
@@ -195,6 +197,43 @@ TEST(SavePet, RefusesAPathWithNoPetFile) {
                   " (error 2)");
   }
   EXPECT_TRUE(dir.Entries().empty());
+}
+
+// A LoadedPet names one load: once another pet is loaded, the record of the
+// first can no longer write the second pet's bytes over the first file.
+TEST(SavePet, RefusesTheRecordOfAnEarlierLoad) {
+  TempDir dir;
+  const std::string first = dir.File("first.pet");
+  const std::string second = dir.File("second.pet");
+  WriteFile(first, MakePet(3500, Runaway));
+  StatValues other = Runaway;
+  other[pet::Energy] = 7;
+  WriteFile(second, MakePet(4100, other));
+  const Bytes firstBefore = ReadFile(first);
+  const Bytes secondBefore = ReadFile(second);
+
+  const pet::LoadedPet ofFirst = pet::LoadPet(first);
+  const pet::LoadedPet ofSecond = pet::LoadPet(second);
+  ASSERT_EQ(pet::RedistributeNeglect().Outcome, pet::RescueOutcome::Cleared);
+  try {
+    pet::SavePet(ofFirst);
+    FAIL() << "saved over " << first;
+  } catch (const pet::PetFileError& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              first + ": cannot be saved: another pet file was loaded after it (" + second +
+                  "), so what is in memory is no longer this pet; nothing was written; load it "
+                  "again to rescue it");
+  }
+  EXPECT_EQ(ReadFile(first), firstBefore);
+  EXPECT_EQ(ReadFile(second), secondBefore);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"first.pet", "second.pet"}));
+  // The other ends of a rescue refuse it too, and the later load's record
+  // still saves its own pet.
+  EXPECT_THROW(pet::CheckSaveCanStart(ofFirst), pet::PetFileError);
+  EXPECT_THROW(pet::ClearAbandonedTemporary(ofFirst), pet::PetFileError);
+  pet::SavePet(ofSecond);
+  EXPECT_EQ(StatsOf(ReadFile(second))[pet::Neglect], 0);
+  EXPECT_EQ(ReadFile(first), firstBefore);
 }
 
 TEST(SavePet, WritesAnEmptyImageAsAnEmptyFile) {

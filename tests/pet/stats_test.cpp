@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
 #include "pet/stat_table.h"
 #include "tests/test_files.h"
 

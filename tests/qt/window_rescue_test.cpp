@@ -193,6 +193,83 @@ TEST_F(WindowRescue, AFailedFolderFlushAfterTheRenameIsShown) {
   EXPECT_TRUE(button_->isEnabled());
 }
 
+// Whatever else is true once the rescued pet is in place, the error box
+// tells all of it, as the command line does: the old pet that could not be
+// removed (named, with what to do), the folder's flush refused, and a hard
+// link that keeps the old pet.
+struct AfterReplace {
+  const char* name;
+  bool removalFails;
+  bool flushFails;
+  bool hardLink;
+};
+
+void PrintTo(const AfterReplace& after, std::ostream* out) { *out << after.name; }
+
+class WindowAfterReplace : public WindowRescue, public testing::WithParamInterface<AfterReplace> {
+ protected:
+  static int FailWhatTheCaseFails(pet::SaveStep step) {
+    const AfterReplace after = GetParam();
+    if (step == pet::SaveStep::RemoveReplaced && after.removalFails) return EIO;
+    if (step == pet::SaveStep::SyncFolder && after.flushFails) return EIO;
+    return 0;
+  }
+};
+
+TEST_P(WindowAfterReplace, TellsEverythingInOneErrorBox) {
+  const AfterReplace after = GetParam();
+  const std::string pet = AdoptedPet(Runaway);
+  TempDir other;
+  const std::string twin = other.File("Runaway.pet");
+  WriteFile(twin, MakePet(5000, Runaway));
+  if (after.hardLink) {
+    fs::create_hard_link(pet, adopted_ / "Backup.pet");
+    fs::create_hard_link(twin, other.Path() / "Backup.pet");
+  }
+  pet::InstalledSaveFaultHook = FailWhatTheCaseFails;
+  ClickChoosing(pet);
+  const CliRun run = RunCli({"rescue", twin});
+  pet::InstalledSaveFaultHook = nullptr;
+
+  ASSERT_EQ(errors_.size(), 1u);
+  const std::string shown = errors_[0].text.toStdString();
+  const std::string hidden = ".Runaway.pet~pellorin-save";
+  EXPECT_EQ(shown.find(hidden) != std::string::npos, after.removalFails) << shown;
+  EXPECT_EQ(shown.find("remove " + (adopted_ / hidden).string() + " by hand") != std::string::npos,
+            after.removalFails)
+      << shown;
+  EXPECT_EQ(shown.find("so the rescue may not survive a crash") != std::string::npos,
+            after.flushFails)
+      << shown;
+  EXPECT_EQ(
+      shown.find("1 other name (a hard link), which keeps the pet as it was") != std::string::npos,
+      after.hardLink)
+      << shown;
+  // The command line's words, for the same pet in another folder.
+  std::string told = shown;
+  for (std::size_t at = told.find(pet); at != std::string::npos; at = told.find(pet, at)) {
+    told.replace(at, pet.size(), twin);
+  }
+  const std::string folderOfPet = adopted_.string();
+  const std::string folderOfTwin = other.Path().string();
+  for (std::size_t at = told.find(folderOfPet); at != std::string::npos;
+       at = told.find(folderOfPet, at)) {
+    told.replace(at, folderOfPet.size(), folderOfTwin);
+  }
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.err, "pellorin-cli: " + told + "\n");
+  EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
+  EXPECT_EQ(MemoLines(), RescueReport());
+  EXPECT_TRUE(button_->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WindowAfterReplace,
+                         testing::Values(AfterReplace{"RemovalAndFlush", true, true, false},
+                                         AfterReplace{"FlushAndHardLink", false, true, true},
+                                         AfterReplace{"RemovalAndHardLink", true, false, true},
+                                         AfterReplace{"All", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Neglect that no stat has room for, in a pet whose layout Pellorin does not
 // know: what moved is written and shown, and the error box says why the
 // rest stays.

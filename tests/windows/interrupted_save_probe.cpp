@@ -5,6 +5,8 @@
 
 #include "pet/interrupt_cleanup.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "pet/system/fault_seam.h"
 #include "text/wide_text.h"

@@ -16,6 +16,8 @@
 #include "cli/cli.h"
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
+#include "pet/redistribute_neglect.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 #include "pet/system/fault_seam.h"
 #include "tests/cli/cli_run.h"

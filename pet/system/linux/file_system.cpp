@@ -38,7 +38,6 @@ FileStatus StatusFrom(const struct stat& status) {
   result.Identity = {static_cast<std::uint64_t>(status.st_dev),
                      static_cast<std::uint64_t>(status.st_ino)};
   result.Size = status.st_size;
-  result.Modified = {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
   // The owner's write bit is what the user clears to protect a file; root
   // could write the file anyway, but is held to it as everyone else is.
   result.MarkedReadOnly = (status.st_mode & S_IWUSR) == 0;
@@ -262,13 +261,6 @@ std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t 
   const ssize_t n = RetriedOnInterrupt(
       [&] { return ::write(static_cast<int>(file), buffer, static_cast<std::size_t>(count)); });
   return Counted(n, done);
-}
-
-std::error_code StatusOf(NativeFile file, FileStatus& status) {
-  struct stat found {};
-  if (::fstat(static_cast<int>(file), &found) != 0) return LastError();
-  status = StatusFrom(found);
-  return {};
 }
 
 std::error_code FlushToDisk(NativeFile file) {

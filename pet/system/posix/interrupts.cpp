@@ -27,10 +27,15 @@ std::atomic<int> Current{Idle};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free state");
 
 // Static storage, as a signal handler may read nothing else safely. Written
-// only by the saving thread while it holds the interrupts.
+// only by the saving thread; the name only while it holds the interrupts.
 pthread_t SavingThread;
 char TemporaryName[PATH_MAX];
-volatile sig_atomic_t TemporaryNoted = 0;
+volatile sig_atomic_t StateNow = static_cast<int>(SaveState::NothingYet);
+
+// Whether an interrupt now finds a temporary of the save to remove.
+bool TemporaryToRemove() {
+  return OwnsTemporary(static_cast<SaveState>(StateNow)) && TemporaryName[0] != '\0';
+}
 
 // Interrupts are held with a flag the handler reads, not with the signal
 // mask, which would cost two system calls each time, twice a pet. Measured
@@ -72,7 +77,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
   } else if (expected == Saving && Held) {
     Pending = signal;
   } else if (expected == Saving) {
-    if (TemporaryNoted) ::unlink(TemporaryName);
+    if (TemporaryToRemove()) ::unlink(TemporaryName);
     Current.store(Ending);
     EndWith(signal);
   }
@@ -113,9 +118,9 @@ InterruptsHeld::InterruptsHeld() noexcept {
 }
 
 InterruptsHeld::~InterruptsHeld() {
-  // With no temporary noted, a signal from now on may end the process at
-  // once, from any thread.
-  if (!TemporaryNoted) {
+  // With no temporary to remove, a signal from now on may end the process
+  // at once, from any thread.
+  if (!TemporaryToRemove()) {
     int expected = Saving;
     Current.compare_exchange_strong(expected, Idle);
   }
@@ -130,19 +135,20 @@ InterruptsHeld::~InterruptsHeld() {
   }
 }
 
-void NoteTemporaryFile(const std::string& path) noexcept {
-  TemporaryNoted = 0;
+void EnterCreated(const std::string& name) noexcept {
+  TemporaryName[0] = '\0';
   std::atomic_signal_fence(std::memory_order_seq_cst);
   // A longer name cannot be kept; the next save of the pet removes the file.
-  if (path.size() >= sizeof TemporaryName) return;
-  std::memcpy(TemporaryName, path.c_str(), path.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  TemporaryNoted = 1;
+  if (name.size() < sizeof TemporaryName) std::memcpy(TemporaryName, name.c_str(), name.size() + 1);
+  EnterSaveState(SaveState::Created);
 }
 
-void ForgetTemporaryFile() noexcept {
-  TemporaryNoted = 0;
+void EnterSaveState(SaveState state) noexcept {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  StateNow = static_cast<int>(state);
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
+
+SaveState CurrentSaveState() noexcept { return static_cast<SaveState>(StateNow); }
 
 }  // namespace pet::system

@@ -61,8 +61,6 @@ FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& information, DWORD type)
                      Join(information.nFileIndexHigh, information.nFileIndexLow)};
   status.Size =
       static_cast<std::int64_t>(Join(information.nFileSizeHigh, information.nFileSizeLow));
-  status.Modified.Ticks = static_cast<std::int64_t>(
-      Join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
   status.MarkedReadOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   status.Links = information.nNumberOfLinks;
   return status;
@@ -315,10 +313,6 @@ std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t 
   }
   done = static_cast<std::int32_t>(n);
   return {};
-}
-
-std::error_code StatusOf(NativeFile file, FileStatus& status) {
-  return StatusOfHandle(AsHandle(file), status);
 }
 
 std::error_code FlushToDisk(NativeFile file) {

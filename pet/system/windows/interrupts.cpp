@@ -17,7 +17,7 @@ namespace {
 CRITICAL_SECTION Guard;
 std::atomic<bool> GuardReady{false};
 wchar_t TemporaryName[32768];
-bool TemporaryNoted = false;
+volatile LONG StateNow = static_cast<LONG>(SaveState::NothingYet);
 
 void EnsureGuard() {
   static const bool ready = [] {
@@ -34,8 +34,10 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD) {
     ::EnterCriticalSection(&Guard);
     // The save's own handle allows removal; the file goes when the process
     // ends and its handle is closed.
-    if (TemporaryNoted) ::DeleteFileW(TemporaryName);
-    TemporaryNoted = false;
+    if (OwnsTemporary(static_cast<SaveState>(StateNow)) && TemporaryName[0] != L'\0') {
+      ::DeleteFileW(TemporaryName);
+    }
+    StateNow = static_cast<LONG>(SaveState::NothingYet);
     ::LeaveCriticalSection(&Guard);
   }
   // The next handler, in the end the system's, ends the process.
@@ -56,17 +58,18 @@ InterruptsHeld::InterruptsHeld() noexcept {
 
 InterruptsHeld::~InterruptsHeld() { ::LeaveCriticalSection(&Guard); }
 
-void NoteTemporaryFile(const std::string& path) noexcept {
-  TemporaryNoted = false;
+void EnterCreated(const std::string& name) noexcept {
+  TemporaryName[0] = L'\0';
   const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), TemporaryName,
+      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), TemporaryName,
                             static_cast<int>(std::size(TemporaryName)) - 1);
   // A name too long to keep is not noted; the next save of the pet removes it.
-  if (length <= 0 && !path.empty()) return;
-  TemporaryName[length] = L'\0';
-  TemporaryNoted = true;
+  TemporaryName[length > 0 ? length : 0] = L'\0';
+  EnterSaveState(SaveState::Created);
 }
 
-void ForgetTemporaryFile() noexcept { TemporaryNoted = false; }
+void EnterSaveState(SaveState state) noexcept { StateNow = static_cast<LONG>(state); }
+
+SaveState CurrentSaveState() noexcept { return static_cast<SaveState>(StateNow); }
 
 }  // namespace pet::system

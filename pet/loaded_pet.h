@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pet {
+
+struct LoadRecord;
+
+// Which load a rescue's save belongs to. LoadPet returns it; SavePet,
+// CheckSaveCanStart, ReleaseLoadedPet and ClearAbandonedTemporary take it.
+// What the load learnt (the file it resolved, its status, the bytes a
+// rescue changes, the file kept open) is process-wide like PetImage, and
+// each load replaces it: a LoadedPet names one load, so that one of an
+// earlier load is refused instead of standing for a later pet.
+class LoadedPet {
+ public:
+  // The path as LoadPet was given it.
+  const std::string& Path() const { return path_; }
+
+ private:
+  friend struct LoadRecord;
+  LoadedPet(std::uint64_t load, const std::string& path) : load_(load), path_(path) {}
+
+  std::uint64_t load_;
+  std::string path_;
+};
+
+}  // namespace pet
