@@ -187,7 +187,7 @@ void SayFailure(std::ostream& err, const std::string& path, std::string_view des
 enum class Outcome { Rescued, HadNoNeglect };
 
 Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
-               pet::FolderFlushBatch* batch, std::ostream& out) {
+               pet::FolderFlushBatch* batch, std::ostream& out, std::ostream& err) {
   StreamReport report(out, header);
   GivenPath chooser(path);
   bool hadNeglect = false;
@@ -197,6 +197,10 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
     CheckDelivered(out, path, ReportLostBeforeSave);
   };
   front::RescueServices services{report, chooser, beforeSave, !dryRun, batch};
+  // Told on standard error, where a failed save says the pet file is as it
+  // was.
+  services.Note = [&](const std::string& note) { Say(err, path, note); };
+  services.ReportUnsavedRescue = false;
   try {
     front::Button1Click(services);
   } catch (const pet::NeglectLeft&) {
@@ -208,9 +212,11 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
   return hadNeglect ? Outcome::Rescued : Outcome::HadNoNeglect;
 }
 
-void Show(const std::string& path, const std::string& header, std::ostream& out) {
+void Show(const std::string& path, const std::string& header, std::ostream& out,
+          std::ostream& err) {
   StreamReport report(out, header);
   pet::LoadPet(path, pet::LoadFor::Reading);
+  if (const std::string note = pet::UncheckedChecksumsNote(); !note.empty()) Say(err, path, note);
   pet::ShowStats(report);
   CheckDelivered(out, path, ReportLostAfterSave);
 }
@@ -310,8 +316,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       path = front::game_folder::LocalGamePath(given, front::AdoptedPetzFolder);
       const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
-        Show(path, header, out);
-      } else if (Rescue(path, header, dryRun, batch, out) == Outcome::HadNoNeglect) {
+        Show(path, header, out, err);
+      } else if (Rescue(path, header, dryRun, batch, out, err) == Outcome::HadNoNeglect) {
         Say(err, path, "has no neglect, so the pet file was left as it was");
       } else if (dryRun) {
         Say(err, path, "dry run, nothing was written");

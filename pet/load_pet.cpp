@@ -84,7 +84,7 @@ LoadedPet& LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch
     if (count < BlockSize || position >= length) break;
   }
   // A pet the game refuses already is no pet to show or rescue.
-  RefuseBrokenChecksums(path);
+  CheckLoadedLayout(path);
   // A rescue's save reads the pet's attributes and checks it for changes
   // through the file kept open here, which keeps its guard against other
   // writers until then.

@@ -156,11 +156,10 @@ class TemporaryFile {
     // The other file stays at the temporary's name: never removed as the
     // temporary.
     Forget();
-    throw IoFailure(error, path_, "put back the pet file that changed as it was being replaced",
-                    name_ +
-                        " now holds it, and the pet file the rescued pet: close the game, "
-                        "then move " +
-                        name_ + " back in place of the pet file by hand");
+    throw FailedAfterReplace(IoFailure(
+        error, path_, "put back the pet file that changed as it was being replaced",
+        name_ + " now holds it, and the pet file the rescued pet: close the game, then move " +
+            name_ + " back in place of the pet file by hand"));
   }
 
   // The temporary is the pet file, or the other file is at its name: an
@@ -284,6 +283,8 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
       }
       throw ChangedMeanwhile(path);
     }
+  } catch (const FailedAfterReplace&) {
+    throw;  // the temporary is the pet file now
   } catch (const PetFileError& failure) {
     temporary.DiscardAfter(failure);
   }
@@ -298,9 +299,13 @@ void SavePet(const std::string& path, LoadedPet& loaded) {
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so.
-  FlushFolderOfReplaced(loaded.Batch, path, save.Target);
-  if (report) throw *report;
-  if (save.Links > 1) throw OtherNamesKeepTheOldPet(path, save.Links);
+  try {
+    FlushFolderOfReplaced(loaded.Batch, path, save.Target);
+  } catch (const PetFileError& failure) {
+    throw FailedAfterReplace(failure);
+  }
+  if (report) throw FailedAfterReplace(*report);
+  if (save.Links > 1) throw FailedAfterReplace(OtherNamesKeepTheOldPet(path, save.Links));
 }
 
 void CheckSaveCanStart(const std::string& path) { CheckSaveCanStart(path, LastLoadedPet()); }
