@@ -40,7 +40,8 @@ extern std::uint8_t Block[BlockSize];
 // Refuses anything that is not a regular file between the length of the stat
 // table and ImageCapacity bytes, the unfinished copy an interrupted save
 // may leave, and a pet whose checksums do not match where Pellorin knows
-// them (see game_checksums.h), which the game refuses already. For
+// them (see game_checksums.h), which the game refuses already, or where
+// the neglect or a stat it moves into holds more than its byte. For
 // LoadFor::Rewriting (a rescue) also refuses, before anything is read, a
 // file that may not be replaced (marked read-only or immutable, not
 // writable by this user, in a folder that does not allow writing, or
@@ -63,7 +64,7 @@ LoadedPet& LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting,
 // not loaded. When the pet file already holds exactly the bytes of PetImage
 // (another rescue of the same pet saved them meanwhile), the save has
 // nothing left to do and returns. What is true after the replace is
-// reported, the new pet being in place: a failed flush of the folder (it
+// reported as FailedAfterReplace, the new pet being in place: a failed flush of the folder (it
 // may not survive a crash), an old pet that could not be removed, a
 // program that opened the old pet for writing just as it was replaced, and
 // other names (hard links) of the pet file that keep the old pet. Lets go
