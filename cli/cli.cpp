@@ -88,11 +88,16 @@ constexpr std::string_view UsageEnd =
     "\n"
     "The game checks two checksums of a pet file when it loads the pet, and\n"
     "refuses a pet whose checksums are wrong as data corruption. Such a pet is\n"
-    "refused by every command and left as it was. Neglect that no stat has room\n"
-    "for is dropped, and both checksums written anew, only where the pet file is\n"
-    "laid out as the game writes it; in any other it stays in neglect, so that\n"
-    "the checksum stays right, and standard error says so: what could move is\n"
-    "written, and a pet none of whose neglect can move is left as it was.\n"
+    "refused by every command and left as it was, as is one whose neglect, or a\n"
+    "stat it moves into, is above 255 (the game keeps each stat in four bytes).\n"
+    "In a pet file not laid out as the game writes it the checksums cannot be\n"
+    "checked: standard error says so first, naming what differs, as the game may\n"
+    "refuse such a pet anyway. Neglect that no stat has room for is dropped, and\n"
+    "both checksums written anew, only where the pet file is laid out as the\n"
+    "game writes it; in any other it stays in neglect, so that the checksum\n"
+    "stays right, and standard error says so: what could move is written, and a\n"
+    "pet none of whose neglect can move is left as it was, as is one whose\n"
+    "neglect would move into or across the markers between its sections.\n"
     "\n"
     "Close the game and back up your pets first.\n"
     "Exit status: 0 when every pet was handled, 1 when any failed, kept neglect\n"
@@ -187,7 +192,7 @@ void SayFailure(std::ostream& err, const std::string& path, std::string_view des
 enum class Outcome { Rescued, HadNoNeglect };
 
 Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
-               pet::FolderFlushBatch* batch, std::ostream& out) {
+               pet::FolderFlushBatch* batch, std::ostream& out, std::ostream& err) {
   StreamReport report(out, header);
   GivenPath chooser(path);
   bool hadNeglect = false;
@@ -197,6 +202,10 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
     CheckDelivered(out, path, ReportLostBeforeSave);
   };
   front::RescueServices services{report, chooser, beforeSave, !dryRun, batch};
+  // Told on standard error, where a failed save says the pet file is as it
+  // was.
+  services.Note = [&](const std::string& note) { Say(err, path, note); };
+  services.ReportUnsavedRescue = false;
   try {
     // The command behind the window's click; the window's own part of the
     // click (its dialog's folder, its memo cleared) has no place here.
@@ -210,9 +219,11 @@ Outcome Rescue(const std::string& path, const std::string& header, bool dryRun,
   return hadNeglect ? Outcome::Rescued : Outcome::HadNoNeglect;
 }
 
-void Show(const std::string& path, const std::string& header, std::ostream& out) {
+void Show(const std::string& path, const std::string& header, std::ostream& out,
+          std::ostream& err) {
   StreamReport report(out, header);
   pet::LoadPet(path, pet::LoadFor::Reading);
+  if (const std::string note = pet::UncheckedChecksumsNote(); !note.empty()) Say(err, path, note);
   pet::ShowStats(report);
   CheckDelivered(out, path, ReportLostAfterSave);
 }
@@ -319,8 +330,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       path = front::game_folder::LocalGamePath(given, front::AdoptedPetzFolder);
       const std::string header = withHeaders ? QuotedPath(path) + ":" : "";
       if (command == "show") {
-        Show(path, header, out);
-      } else if (Rescue(path, header, dryRun, batch, out) == Outcome::HadNoNeglect) {
+        Show(path, header, out, err);
+      } else if (Rescue(path, header, dryRun, batch, out, err) == Outcome::HadNoNeglect) {
         Say(err, path, "has no neglect, so the pet file was left as it was");
       } else if (dryRun) {
         Say(err, path, "dry run, nothing was written");

@@ -1,8 +1,10 @@
 #include "front/rescue_command.h"
 
+#include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/redistribute_neglect.h"
 #include "pet/save_pet.h"
+#include "pet/rescue_result.h"
 #include "pet/stat_table.h"
 
 namespace front {
@@ -21,6 +23,13 @@ void GetPetBack(RescueServices& services) {
   // path leads to among it, from loaded.
   const pet::LoadedPet loaded =
       pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting, services.Batch);
+  if (const std::string note = pet::UncheckedChecksumsNote(); !note.empty()) {
+    if (services.Note) {
+      services.Note(note);
+    } else {
+      services.Report.Append(note);
+    }
+  }
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
   const pet::RescueResult rescue = pet::RedistributeNeglect();
@@ -39,7 +48,15 @@ void GetPetBack(RescueServices& services) {
   pet::ShowStats(services.Report);
   if (services.FlushMessages) services.FlushMessages();
   if (services.WriteBack) {
-    pet::SavePet(loaded);
+    try {
+      pet::SavePet(loaded);
+    } catch (const pet::FailedAfterReplace&) {
+      throw;  // the rescued pet is in place
+    } catch (...) {
+      // Told before the failure goes on to its box.
+      if (services.ReportUnsavedRescue) services.Report.Append(pet::RescueNotSaved);
+      throw;
+    }
   } else {
     pet::CheckSaveCanStart(loaded);
   }

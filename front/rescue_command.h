@@ -38,6 +38,15 @@ struct RescueServices {
   // The batch of many rescues this one is part of (pellorin-cli's), which
   // flushes the pet's folder once at its end; null for a single rescue.
   pet::FolderFlushBatch* Batch = nullptr;
+  // Where a line about the pet file itself goes, such as that its checksums
+  // could not be checked: when not set, into the report before the stats
+  // (the windows); the command line says it on standard error.
+  std::function<void(const std::string&)> Note = nullptr;
+  // Whether a save that failed before the rescued pet was in place adds
+  // pet::RescueNotSaved after the stats, so that the report, read once the
+  // error box is gone, shows no rescue that did not happen; the command
+  // line's failure on standard error says so already.
+  bool ReportUnsavedRescue = true;
 };
 
 // The click on "Get runaway back": clears the report, points the dialog at
@@ -47,6 +56,7 @@ void Button1Click(RescueServices& services);
 
 // Lets the user choose a pet file, reports its stats and, when the pet is
 // neglected, rescues it, reports the stats again and writes the file back.
+// A pet file whose checksums could not be checked gets a note first.
 // Neglect that stays in the pet, in part or whole, ends it with
 // pet::NeglectLeft once the rest is done.
 void GetPetBack(RescueServices& services);

@@ -3,7 +3,8 @@
 // refused and left alone, and a rescued file differs from the original only
 // in the six bytes a rescue may change, by the amounts the caps allow, and
 // in the two checksums: a pet the game checks still passes its checks, and
-// any other pet keeps its length and the sum of its bytes. Each input laid
+// any other pet keeps its length and the sum of its bytes, with no marker
+// in or between the bytes that changed. Each input laid
 // out as the game writes it runs once more with its checksums made right,
 // so that rescues of such pets are reached at all.
 #include <dirent.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pet/game_checksums.h"
@@ -120,6 +123,41 @@ pet::GameChecksums Count(const Bytes& pet) {
 
 int NeglectOf(const Bytes& pet) { return pet[pet::StatTable[pet::Neglect].Offset]; }
 
+// A stat the rescue reads or writes holds more than its byte: the three
+// bytes after it, the upper ones of the four the game keeps, are not all 0.
+bool HasAWideStat(const Bytes& pet) {
+  for (const pet::StatRow row :
+       {pet::Neglect, pet::Energy, pet::Fullness, pet::Fatness, pet::Catnipped, pet::Horniness}) {
+    const auto offset = static_cast<std::size_t>(pet::StatTable[row].Offset);
+    if (pet[offset + 1] != 0 || pet[offset + 2] != 0 || pet[offset + 3] != 0) return true;
+  }
+  return false;
+}
+
+// Whether a marker's text, or the byte after it, lies in pet's bytes
+// [from, to].
+bool MarkerWithin(const Bytes& pet, std::size_t from, std::size_t to) {
+  for (const std::string_view text : {"p.f.magicpetzIII", "PfMaGiCpEtZIII", "PFMAGICPETZIII"}) {
+    for (std::size_t at = from > text.size() ? from - text.size() : 0;
+         at <= to && at + text.size() <= pet.size(); ++at) {
+      if (std::memcmp(pet.data() + at, text.data(), text.size()) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The changed bytes of a rescue, first to last.
+std::pair<std::size_t, std::size_t> ChangedSpan(const Bytes& before, const Bytes& after) {
+  std::size_t first = before.size(), last = 0;
+  for (const pet::Stat& stat : pet::StatTable) {
+    const auto offset = static_cast<std::size_t>(stat.Offset);
+    if (before[offset] == after[offset]) continue;
+    first = std::min(first, offset);
+    last = std::max(last, offset);
+  }
+  return {first, last};
+}
+
 // The rescue as the caps allow it: every target ends at or above its cap,
 // or the whole neglect went in; none lost what it had; the neglect poured
 // in is the neglect, up to the room there was; a target gets some only when
@@ -151,17 +189,20 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
                     size <= static_cast<std::size_t>(pet::ImageCapacity);
   const pet::GameChecksums sums = Count(before);
   const bool refusedForItsChecksums = sums.Recognised && !sums.Verified();
+  const bool refusedForAWideStat = sums.Verified() && HasAWideStat(before);
 
   std::optional<pet::LoadedPet> loaded;
   try {
     loaded = pet::LoadPet(path);
   } catch (const pet::PetFileError& refusal) {
-    CHECK(!fits || refusedForItsChecksums);
+    CHECK(!fits || refusedForItsChecksums || refusedForAWideStat);
     CHECK(std::strlen(refusal.what()) > path.size());
     CHECK(ReadAll(path) == before);
     return;
   }
-  CHECK(fits && !refusedForItsChecksums);
+  CHECK(fits && !refusedForItsChecksums && !refusedForAWideStat);
+  // Said of exactly the pets whose checksums could not be checked.
+  CHECK(pet::UncheckedChecksumsNote().empty() == sums.Recognised);
   CHECK(pet::PetImage.Size == static_cast<std::int32_t>(size));
   CHECK(std::memcmp(pet::PetImage.Data, before.data(), size) == 0);
 
@@ -194,7 +235,7 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
         }
         break;
       case pet::RescueOutcome::MarkersInTheWay:
-        CHECK(neglect != 0 && sums.Verified());
+        CHECK(neglect != 0);
         break;
       default:
         CHECK(false);
@@ -220,6 +261,10 @@ void CheckPet(const std::string& folder, const std::string& path, const Bytes& b
     pet::LoadPet(path, pet::LoadFor::Reading);
   } else {
     CHECK(testing_support::ByteSum(after) == testing_support::ByteSum(before));
+    // No sum the game could compute between markers changed: none lies in
+    // or between the changed stats, before the rescue or after it.
+    const auto [first, last] = ChangedSpan(before, after);
+    CHECK(!MarkerWithin(before, first, last) && !MarkerWithin(after, first, last));
   }
   CHECK(Entries(folder) == std::vector<std::string>{"fuzz.pet"});
 }

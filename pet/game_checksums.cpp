@@ -25,15 +25,16 @@ constexpr std::string_view PictureMarker = "PFMAGICPETZIII\0"sv;
 struct Step {
   std::string_view Marker;
   std::int32_t Unsearched;
+  const char* Ends;  // what the marker ends, for the player's note
 };
 constexpr std::array<Step, MarkerCount - 1> Walk{{
-    {SectionMarker, 0},  // the first section ends
-    {TextEnd, 4},        // the adult's text, then four bytes as they are
-    {TextEnd, 0},        // the young one's text
-    {SectionMarker, 0},  // what the pet wears and carries
-    {SectionMarker, 0},  // the pet's info
-    {GenomeEnd, 0},      // the genome
-    {PictureMarker, 0},  // the family tree; the picture follows
+    {SectionMarker, 0, "the first section"},
+    {TextEnd, 4, "the adult's text"},  // then four bytes as they are
+    {TextEnd, 0, "the young one's text"},
+    {SectionMarker, 0, "what the pet wears and carries"},
+    {SectionMarker, 0, "the pet's info"},
+    {GenomeEnd, 0, "the genome"},
+    {PictureMarker, 0, "the family tree"},  // the picture follows
 }};
 
 static_assert(StatTable.front().Offset >= HeaderSize + std::int32_t{SectionMarker.size()},
@@ -79,30 +80,38 @@ GameChecksums CountGameChecksums(const std::uint8_t* data, std::int32_t size) {
   GameChecksums sums;
   if (size < HeaderSize + static_cast<std::int32_t>(SectionMarker.size())) return sums;
   const std::uint32_t version = LittleEndian(data + VersionOffset, 4);
+  sums.Version = version;
+  sums.Miss = LayoutMiss::Version;
   if (std::find(std::begin(VersionsWithSums), std::end(VersionsWithSums), version) ==
       std::end(VersionsWithSums)) {
     return sums;
   }
   // The reader skips the first marker unread: it must be there for its sum
   // to be the file's.
+  sums.Miss = LayoutMiss::FirstMarker;
   if (std::memcmp(data + HeaderSize, SectionMarker.data(), SectionMarker.size()) != 0) return sums;
   sums.Markers[0] = HeaderSize;
   std::int32_t position = HeaderSize + static_cast<std::int32_t>(SectionMarker.size());
   std::uint32_t payload = Sum(data + HeaderSize, data + position);
   for (std::size_t step = 0; step < Walk.size(); ++step) {
+    sums.Step = step + 1;
+    sums.Miss = LayoutMiss::MarkerNotFound;
     const std::int32_t found = Find(data, size, position + 1, Walk[step].Marker);
     if (found < 0) return sums;
     sums.Markers[step + 1] = found;
     const std::int32_t next =
         found + static_cast<std::int32_t>(Walk[step].Marker.size()) + Walk[step].Unsearched;
+    sums.Miss = LayoutMiss::EndsEarly;
     if (next > size) return sums;
     // Each section is added up right after it was searched, while its bytes
     // are still at hand; the picture's marker is not part of the payload.
     payload += Sum(data + position, data + (step + 1 == Walk.size() ? found : next));
     position = next;
   }
+  sums.Miss = LayoutMiss::StatsPastPayload;
   if (sums.Markers.back() <= StatTable.back().Offset) return sums;
   sums.Recognised = true;
+  sums.Miss = LayoutMiss::None;
   sums.PayloadSum = static_cast<std::uint16_t>(payload);
   sums.HeaderSum = HeaderSumOf(data);
   sums.StoredPayloadSum = static_cast<std::uint16_t>(LittleEndian(data + PayloadSumOffset, 2));
@@ -143,6 +152,20 @@ GameChecksums RecountGameChecksums(const std::uint8_t* data, const GameChecksums
   return after;
 }
 
+bool MarkerWithin(const std::uint8_t* data, std::int32_t size, std::int32_t from, std::int32_t to) {
+  for (const std::string_view marker : {SectionMarker, GenomeEnd, PictureMarker}) {
+    const std::string_view text = marker.substr(0, marker.size() - 1);
+    const auto length = static_cast<std::int32_t>(text.size());
+    // Starting where its text and the byte after it reach from, ending
+    // where it starts at to.
+    const std::int32_t last = std::min(to, size - length);
+    for (std::int32_t at = std::max(0, from - length); at <= last; ++at) {
+      if (std::memcmp(data + at, text.data(), text.size()) == 0) return true;
+    }
+  }
+  return false;
+}
+
 void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum) {
   data[PayloadSumOffset] = static_cast<std::uint8_t>(payloadSum);
   data[PayloadSumOffset + 1] = static_cast<std::uint8_t>(payloadSum >> 8);
@@ -151,8 +174,25 @@ void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum) {
   data[HeaderSumOffset + 1] = static_cast<std::uint8_t>(headerSum >> 8);
 }
 
-void RefuseBrokenChecksums(const std::string& path) {
-  const GameChecksums sums = CountGameChecksums(PetImage.Data, PetImage.Size);
+namespace {
+
+// The layout of the pet last loaded, for its note.
+GameChecksums LoadedLayout;
+
+std::string Hex(std::uint32_t value) {
+  constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += Digits[value >> shift & 0xF];
+  return text;
+}
+
+// The marker of a step as the game writes it.
+std::string Shown(std::string_view marker) {
+  if (marker == TextEnd) return "NUL byte";
+  return "\"" + std::string(marker.substr(0, marker.size() - 1)) + "\"";
+}
+
+void RefuseBrokenChecksums(const std::string& path, const GameChecksums& sums) {
   if (!sums.Recognised || sums.Verified()) return;
   const char* what = sums.PayloadMatches() ? "the checksum of its header does not match"
                      : sums.HeaderMatches()
@@ -162,6 +202,65 @@ void RefuseBrokenChecksums(const std::string& path) {
                 std::string("is damaged: ") + what +
                     ", so the game would refuse the pet as data corruption; the pet file was "
                     "left as it was (restore it from a backup)");
+}
+
+// A stat the rescue reads or writes is the lowest byte of four: shown or
+// rescued as that byte alone, a larger value would be shown and rescued
+// wrongly.
+void RefuseStatsPastTheirByte(const std::string& path, const GameChecksums& sums) {
+  if (!sums.Recognised) return;
+  for (const StatRow row : {Neglect, Energy, Fullness, Fatness, Catnipped, Horniness}) {
+    const Stat& stat = StatTable[row];
+    const std::uint32_t value = LittleEndian(PetImage.Data + stat.Offset, 4);
+    if (value <= 0xFF) continue;
+    throw Refusal(std::errc::value_too_large, path,
+                  std::string("its") + stat.Label + " is " + std::to_string(value) +
+                      ", more than Pellorin can show or rescue (at most 255); the pet file was "
+                      "left as it was");
+  }
+}
+
+}  // namespace
+
+void CheckLoadedLayout(const std::string& path) {
+  LoadedLayout = CountGameChecksums(PetImage.Data, PetImage.Size);
+  RefuseBrokenChecksums(path, LoadedLayout);
+  RefuseStatsPastTheirByte(path, LoadedLayout);
+}
+
+std::string UncheckedChecksumsNote() { return UncheckedChecksumsNote(LoadedLayout); }
+
+std::string UncheckedChecksumsNote(const GameChecksums& sums) {
+  std::string what;
+  switch (sums.Miss) {
+    case LayoutMiss::None:
+      return "";
+    case LayoutMiss::TooShort:
+      what = "the file is too short for the game's header";
+      break;
+    case LayoutMiss::Version:
+      what = "the version at offset " + std::to_string(VersionOffset) + " is " + Hex(sums.Version) +
+             ", not " + Hex(VersionsWithSums[0]) + " or " + Hex(VersionsWithSums[1]) +
+             " as the game writes";
+      break;
+    case LayoutMiss::FirstMarker:
+      what = "offset " + std::to_string(HeaderSize) + " does not hold " + Shown(SectionMarker) +
+             " as the game writes";
+      break;
+    case LayoutMiss::MarkerNotFound:
+      what = "no " + Shown(Walk[sums.Step - 1].Marker) + " ends " + Walk[sums.Step - 1].Ends +
+             " as the game writes (the file may be cut short)";
+      break;
+    case LayoutMiss::EndsEarly:
+      what = "the file ends right after " + std::string(Walk[sums.Step - 1].Ends) +
+             ", where the game writes more";
+      break;
+    case LayoutMiss::StatsPastPayload:
+      what = Shown(PictureMarker) + ", which the game writes after the stats, is at offset " +
+             std::to_string(sums.Markers.back());
+      break;
+  }
+  return "checksums not checked: " + what + "; the game may refuse this pet anyway";
 }
 
 }  // namespace pet

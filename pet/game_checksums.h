@@ -28,12 +28,27 @@ inline constexpr std::uint32_t VersionsWithSums[] = {0x0ACB0002, 0x0ACB0003};
 // at the end of each section, the last in front of the picture.
 inline constexpr std::size_t MarkerCount = 8;
 
+// Where a walk found the file not laid out as the game writes it.
+enum class LayoutMiss {
+  None,              // recognised
+  TooShort,          // too short for the header and the first marker
+  Version,           // Version holds a version without sums
+  FirstMarker,       // no section marker right after the header
+  MarkerNotFound,    // Step names the marker not found
+  EndsEarly,         // the file ends in the bytes after the marker of Step
+  StatsPastPayload,  // the picture's marker, at Markers.back(), is before a stat
+};
+
 // What the walk found in one pet file.
 struct GameChecksums {
   // Laid out as the game's reader expects: a version with sums, every
   // marker found in order, and the stat table inside the payload. The rest
   // holds only then.
   bool Recognised = false;
+  // Else where the walk left off, for the player's note.
+  LayoutMiss Miss = LayoutMiss::TooShort;
+  std::uint32_t Version = 0;
+  std::size_t Step = 0;  // the walk's step, 1 to MarkerCount - 1
   // Where each marker starts; the last one is where the payload ends.
   std::array<std::int32_t, MarkerCount> Markers{};
   // The sums as the bytes add up now, and as the file holds them.
@@ -68,14 +83,30 @@ struct ChangedByte {
 GameChecksums RecountGameChecksums(const std::uint8_t* data, const GameChecksums& before,
                                    std::span<const ChangedByte> changed);
 
+// Whether a marker the game's reader may look for lies in data's bytes
+// [from, to] of size, even in part: a section's, the genome's end or the
+// picture's, its text and the byte after it, whatever that byte holds, as a
+// reader of another version may not end it with a NUL. For a pet whose
+// layout is not recognised: a change there, or across one, may change a sum
+// the game computes between markers.
+bool MarkerWithin(const std::uint8_t* data, std::int32_t size, std::int32_t from, std::int32_t to);
+
 // Stores payloadSum at 798 and then the header sum, added up with it, at
 // 796: the order in which the game's sums depend on each other.
 void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum);
 
-// Refuses the pet in PetImage, loaded from path, when it is laid out as the
-// game's reader expects but a stored sum does not match: the game refuses
-// it already, and nothing Pellorin writes could make that right. Throws
-// PetFileError.
-void RefuseBrokenChecksums(const std::string& path);
+// Checks the pet in PetImage, loaded from path, where it is laid out as the
+// game's reader expects, and remembers its layout for
+// UncheckedChecksumsNote. Refuses it when a stored sum does not match: the
+// game refuses it already, and nothing Pellorin writes could make that
+// right; and when a stat the rescue reads or writes holds more than its
+// byte of the table: the game keeps each stat in four bytes, little-endian,
+// of which the table's is the lowest. Throws PetFileError.
+void CheckLoadedLayout(const std::string& path);
+
+// The note on a layout that the walk did not recognise, naming what is not
+// as the game writes it; empty for a recognised one. UncheckedChecksumsNote()
+// (stat_table.h) gives that of the pet last checked by CheckLoadedLayout.
+std::string UncheckedChecksumsNote(const GameChecksums& sums);
 
 }  // namespace pet

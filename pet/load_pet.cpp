@@ -84,8 +84,9 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
     position += BlockSize;
     if (count < BlockSize || position >= length) break;
   }
-  // A pet the game refuses already is no pet to show or rescue.
-  RefuseBrokenChecksums(path);
+  // A pet the game refuses already, or whose stats do not fit the table,
+  // is no pet to show or rescue.
+  CheckLoadedLayout(path);
   // A rescue's save reads the pet's attributes and checks it for changes
   // through the file kept open here, which keeps its guard against other
   // writers until then.

@@ -22,6 +22,14 @@ class PetFileError : public std::system_error {
   std::runtime_error description_;
 };
 
+// A failure a save tells once the rescued pet is in place of the pet file,
+// which it changed therefore; a save that fails otherwise leaves the pet file
+// as it was.
+class FailedAfterReplace : public PetFileError {
+ public:
+  explicit FailedAfterReplace(const PetFileError& failure) : PetFileError(failure) {}
+};
+
 // The system's text for code, in English.
 std::string ErrorText(std::error_code code);
 

@@ -35,7 +35,8 @@ extern std::uint8_t Block[BlockSize];
 // Refuses anything that is not a regular file between the length of the stat
 // table and ImageCapacity bytes, the unfinished copy an interrupted save
 // may leave, and a pet whose checksums do not match where Pellorin knows
-// them (see game_checksums.h), which the game refuses already. For
+// them (see game_checksums.h), which the game refuses already, or where
+// the neglect or a stat it moves into holds more than its byte. For
 // LoadFor::Rewriting (a rescue) also refuses, before anything is read, a
 // file that may not be replaced (marked read-only or immutable, not
 // writable by this user, in a folder that does not allow writing, or

@@ -64,6 +64,25 @@ int PourIntoTargets(int amount) {
   return amount;
 }
 
+// Whether the stats changed since before lie in or across a marker, before
+// the change or after it. Where the layout is not the game's, where its
+// sums begin and end is not known, but a game's reader finds them by its
+// markers: what moves between stats with no marker in between or in them
+// keeps every sum the game could compute.
+bool MovesAcrossAMarker(const StatBytes& before) {
+  const ChangedStats changed = ChangedSince(before);
+  if (changed.Count == 0) return false;
+  // In file order: the first changed and the last.
+  const std::int32_t from = changed.Bytes[0].Offset;
+  const std::int32_t to = changed.Bytes[changed.Count - 1].Offset;
+  const StatBytes after = TakeStats();
+  bool across = MarkerWithin(PetImage.Data, PetImage.Size, from, to);
+  PutStats(before);
+  across = across || MarkerWithin(PetImage.Data, PetImage.Size, from, to);
+  PutStats(after);
+  return across;
+}
+
 }  // namespace
 
 RescueResult RedistributeNeglect() {
@@ -78,6 +97,10 @@ RescueResult RedistributeNeglect() {
     // The bytes keep their sum: what moved out of neglect is what the
     // targets gained.
     neglect = static_cast<std::uint8_t>(left);
+    if (MovesAcrossAMarker(before)) {
+      PutStats(before);
+      return {RescueOutcome::MarkersInTheWay, had, had};
+    }
     if (left == 0) return {RescueOutcome::Cleared, had, 0};
     return {left == had ? RescueOutcome::NoRoom : RescueOutcome::PartlyCleared, had, left};
   }

@@ -9,7 +9,8 @@ namespace pet {
 // known and right, which are then written anew (see game_checksums.h), and
 // otherwise stays in neglect, so that the bytes keep their sum. Changes
 // nothing when the neglect is 0, when none of it can move, or when the new
-// stats would make or break one of the markers the checksums depend on.
+// stats would make or break one of the markers the checksums depend on, or,
+// where the layout is not the game's, would lie in or across any marker.
 RescueResult RedistributeNeglect();
 
 }  // namespace pet

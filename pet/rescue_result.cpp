@@ -17,32 +17,37 @@ std::string RescueTargetNames() {
 }
 
 // Why neglect that no stat has room for stays: dropping it, as a rescue
-// does where it knows the game's checksums, would break them here.
+// does where it knows the game's checksums, could break them here.
 std::string WhyItStays(const std::string& what) {
-  return RescueTargetNames() + " are full, and " + what +
-         " cannot be dropped, as Pellorin does not know this pet file's layout well enough to "
-         "keep its checksum right, and the game refuses a pet whose checksum is wrong";
+  std::string names = RescueTargetNames();
+  names.front() = static_cast<char>(names.front() - 'a' + 'A');
+  return ". " + names + " are full, and dropping " + what +
+         " could break the checksum of a file whose layout Pellorin does not know";
 }
 
 constexpr char RescueAgain[] = " (rescue it again once those stats have dropped)";
 
-// What became of the neglect, for a rescue that left some.
+// What became of the neglect, for a rescue that left some: what happened,
+// then why.
 std::string NeglectLeftProblem(const RescueResult& rescue, bool written) {
   const std::string neglect = std::to_string(rescue.Neglect);
   const std::string left = std::to_string(rescue.Left);
   switch (rescue.Outcome) {
     case RescueOutcome::PartlyCleared:
+      if (!written) {
+        return "only " + std::to_string(rescue.Neglect - rescue.Left) + " of its " + neglect +
+               " neglect could be moved; dry run, nothing was written" + WhyItStays("the rest");
+      }
       return "only " + std::to_string(rescue.Neglect - rescue.Left) + " of its " + neglect +
-             " neglect could be moved: " + WhyItStays("the other " + left) +
-             (written ? "; the pet file was written with neglect " + left + RescueAgain
-                      : std::string("; dry run, nothing was written"));
+             " neglect could be moved; the pet file was written with neglect " + left +
+             WhyItStays("the rest") + RescueAgain;
     case RescueOutcome::NoRoom:
-      return "none of its " + neglect + " neglect could be moved: " + WhyItStays("it") +
-             "; the pet file was left as it was" + RescueAgain;
+      return "none of its " + neglect + " neglect could be moved; the pet file was left as it was" +
+             WhyItStays("it") + RescueAgain;
     case RescueOutcome::MarkersInTheWay:
-      return "its neglect could not be moved: the new stats would change bytes that mark out the "
-             "sections of the pet file, and the game would then refuse the pet; the pet file was "
-             "left as it was";
+      return "its neglect could not be moved; the pet file was left as it was. Moving it would "
+             "change bytes that mark out the sections of the pet file, or move bytes from one "
+             "section to another";
     case RescueOutcome::NoNeglect:
     case RescueOutcome::Cleared:
       break;

@@ -26,6 +26,10 @@ struct RescueResult {
   }
 };
 
+// The line that ends a report whose rescue a failed save did not write: the
+// stats above it are not what the pet file holds.
+inline constexpr char RescueNotSaved[] = "not saved: this rescue did not change the pet file";
+
 // A rescue that left neglect in the pet: a failure for the user to read,
 // after what could be moved was written.
 class NeglectLeft : public PetFileError {

@@ -188,12 +188,10 @@ class Temporary {
       Enter(SaveState::Checked);
       return;
     }
-    throw IoFailure(error, path_.Given,
-                    "put back the pet file that changed as it was being replaced",
-                    name_ +
-                        " now holds it, and the pet file the rescued pet: close the game, "
-                        "then move " +
-                        name_ + " back in place of the pet file by hand");
+    throw FailedAfterReplace(IoFailure(
+        error, path_.Given, "put back the pet file that changed as it was being replaced",
+        name_ + " now holds it, and the pet file the rescued pet: close the game, then move " +
+            name_ + " back in place of the pet file by hand"));
   }
 
   // Removes the temporary where it is still the save's own.
@@ -325,6 +323,8 @@ void Save(LoadRecord& loaded, bool checkIt) {
       }
       throw ChangedMeanwhile(given);
     }
+  } catch (const FailedAfterReplace&) {
+    throw;  // the temporary is the pet file now
   } catch (const PetFileError& failure) {
     temporary.DiscardAfter(failure);
   }
@@ -344,7 +344,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
   }
   if (const std::optional<PetFileError> failure =
           FlushFolderOfReplaced(loaded.Batch, given, path.Folder, std::move(told))) {
-    throw *failure;
+    throw FailedAfterReplace(*failure);
   }
 }
 

@@ -19,8 +19,8 @@ namespace pet {
 // saved it, in place or by rename). When the pet file already holds exactly
 // the bytes of PetImage (another rescue of the same pet saved them
 // meanwhile), the save has nothing left to do and returns. What is true
-// after the replace is all told in one PetFileError, the new pet being in
-// place: an old pet that could not be removed, a failed flush of the folder
+// after the replace is all told in one FailedAfterReplace, the new pet being
+// in place: an old pet that could not be removed, a failed flush of the folder
 // (it may not survive a crash), a program that opened the old pet for
 // writing just as it was replaced, and other names (hard links) of the pet
 // file that keep the old pet. Lets go of the loaded pet file however it

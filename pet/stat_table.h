@@ -44,4 +44,9 @@ std::string StatLine(std::uint8_t value, const char* label);
 // table order and two lines holding one space.
 void ShowStats(ReportSink& report);
 
+// The line a report shows before the stats of the pet last loaded when its
+// layout is not the game's, so that its checksums could not be checked;
+// empty when they were.
+std::string UncheckedChecksumsNote();
+
 }  // namespace pet

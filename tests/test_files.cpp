@@ -103,7 +103,12 @@ Bytes MakeGamePet(std::size_t size, const StatValues& stats, std::size_t section
   Place(pet, at + 160, "PfMaGiCpEtZIII\0"sv);
   Place(pet, PayloadEndOf(at), "PFMAGICPETZIII\0"sv);
   for (std::size_t row = 0; row < stats.size(); ++row) {
-    pet[static_cast<std::size_t>(pet::StatTable[row].Offset)] = stats[row];
+    const auto offset = static_cast<std::size_t>(pet::StatTable[row].Offset);
+    pet[offset] = stats[row];
+    // The game keeps each stat in four bytes, the table's the lowest; in
+    // a section after the first they are left as that section holds them.
+    if (offset + 4 <= sectionsAt)
+      std::fill_n(pet.begin() + static_cast<std::ptrdiff_t>(offset) + 1, 3, 0);
   }
   SetGameChecksums(pet, PayloadEndOf(at));
   return pet;

@@ -52,7 +52,8 @@ StatValues StatsOf(const Bytes& pet);
 // sectionsAt, the other sections between their markers from there to
 // PayloadEndOf(sectionsAt), and the picture after the last marker, to size
 // (at least PayloadEndOf(sectionsAt) + 15). The stats are written last,
-// over whatever section they fall in.
+// over whatever section they fall in; those in the first section as the
+// game keeps them, in four bytes, little-endian.
 inline constexpr std::size_t GamePetSections = 3340;
 inline constexpr std::size_t PayloadEndOf(std::size_t sectionsAt) { return sectionsAt + 200; }
 inline constexpr std::size_t GamePetPayloadEnd = PayloadEndOf(GamePetSections);

@@ -28,6 +28,11 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
+// MakePet's bytes at 792, as capped.pet's, are no version the game writes.
+const std::string MakePetNote =
+    "checksums not checked: the version at offset 792 is 0xF2CDA883, not 0x0ACB0002 or "
+    "0x0ACB0003 as the game writes; the game may refuse this pet anyway";
+
 class PellorinCli : public testing::Test {
  protected:
   std::string Copy(const std::string& fixture, const std::string& name) {
@@ -130,6 +135,74 @@ INSTANTIATE_TEST_SUITE_P(Commands, DamagedPet,
                                          std::vector<std::string>{"rescue"},
                                          std::vector<std::string>{"rescue", "--dry-run"}));
 
+// A stat past its byte in a pet laid out as the game writes it is refused
+// by every command, with nothing reported, and left as it was.
+class WideStat : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(WideStat, IsRefusedWhateverTheCommandAndLeftAsItWas) {
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  StatValues stats = Runaway;
+  stats[pet::Neglect] = 40;
+  Bytes wide = MakeGamePet(4000, stats);
+  wide[3328] = 1;  // neglect 296
+  SetGameChecksums(wide);
+  WriteFile(path, wide);
+  std::vector<std::string> args = GetParam();
+  args.push_back(path);
+
+  const CliRun run = RunCli(args);
+
+  EXPECT_EQ(run.status, cli::ExitSomeFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pellorin-cli: " + path +
+                         ": its neglect is 296, more than Pellorin can show or rescue (at most "
+                         "255); the pet file was left as it was\n");
+  EXPECT_EQ(ReadFile(path), wide);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WideStat,
+                         testing::Values(std::vector<std::string>{"show"},
+                                         std::vector<std::string>{"rescue"},
+                                         std::vector<std::string>{"rescue", "--dry-run"}));
+
+// A pet whose layout Pellorin does not know is handled as the stat table
+// says, after one line on standard error that its checksums could not be
+// checked.
+struct UncheckedCase {
+  std::vector<std::string> command;
+  std::string saidAfter;  // what standard error says after the note
+  StatValues onDisk;
+};
+
+class UncheckedChecksums : public testing::TestWithParam<UncheckedCase> {};
+
+TEST_P(UncheckedChecksums, AreNotedOnStandardErrorFirst) {
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  WriteFile(path, MakePet(4000, Runaway));
+  std::vector<std::string> args = GetParam().command;
+  args.push_back(path);
+
+  const CliRun run = RunCli(args);
+
+  EXPECT_EQ(run.status, cli::ExitAllHandled);
+  const std::string after = GetParam().saidAfter.empty()
+                                ? ""
+                                : "pellorin-cli: " + path + ": " + GetParam().saidAfter + "\n";
+  EXPECT_EQ(run.err, "pellorin-cli: " + path + ": " + MakePetNote + "\n" + after);
+  EXPECT_TRUE(run.out.starts_with(args[0] == "show" ? "--------\n90 energy\n" : "old info\n"))
+      << run.out;
+  EXPECT_EQ(ReadFile(path), MakePet(4000, GetParam().onDisk));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UncheckedChecksums,
+    testing::Values(UncheckedCase{{"show"}, "", Runaway},
+                    UncheckedCase{{"rescue", "--dry-run"}, "dry run, nothing was written", Runaway},
+                    UncheckedCase{{"rescue"}, "", RunawayRescued}));
+
 // Neglect that a pet of a layout Pellorin does not know keeps: the report
 // shows it, one line on standard error says why, and the status is 1.
 struct StayingNeglect {
@@ -159,10 +232,12 @@ TEST_P(NeglectThatStays, IsToldOnStandardErrorWithStatusOne) {
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')),
             GetParam().reportLines);
-  const std::string start = "pellorin-cli: " + path + ": " + GetParam().saidFirst;
+  // After the note that the checksums could not be checked.
+  const std::string start = "pellorin-cli: " + path + ": " + MakePetNote +
+                            "\npellorin-cli: " + path + ": " + GetParam().saidFirst;
   const std::string end = std::string(GetParam().saidLast) + "\n";
   EXPECT_TRUE(run.err.starts_with(start) && run.err.ends_with(end)) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   EXPECT_EQ(ReadFile(path), MakePet(4000, GetParam().onDisk));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
 }
@@ -175,24 +250,27 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {100, 100, 50, 1, 50, 2, 100, 245, 3},
                        26,
-                       "only 10 of its 255 neglect could be moved: ",
-                       "the pet file was written with neglect 245 (rescue it again once those "
+                       "only 10 of its 255 neglect could be moved; the pet file was written "
+                       "with neglect 245. Energy, ",
+                       "file whose layout Pellorin does not know (rescue it again once those "
                        "stats have dropped)"},
         StayingNeglect{"PartlyMovedInADryRun",
                        {100, 100, 50, 1, 50, 2, 90, 255, 3},
                        true,
                        {100, 100, 50, 1, 50, 2, 90, 255, 3},
                        26,
-                       "only 10 of its 255 neglect could be moved: ",
-                       "; dry run, nothing was written"},
+                       "only 10 of its 255 neglect could be moved; dry run, nothing was "
+                       "written. Energy, ",
+                       "file whose layout Pellorin does not know"},
         StayingNeglect{"NoneMovable",
                        {100, 100, 50, 3, 50, 0, 100, 80, 12},
                        false,
                        {100, 100, 50, 3, 50, 0, 100, 80, 12},
                        13,
-                       "none of its 80 neglect could be moved: ",
-                       "the pet file was left as it was (rescue it again once those stats have "
-                       "dropped)"}),
+                       "none of its 80 neglect could be moved; the pet file was left as it "
+                       "was. Energy, ",
+                       "file whose layout Pellorin does not know (rescue it again once those "
+                       "stats have dropped)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PellorinCli, NeglectThatStaysFailsOnlyItsOwnPet) {
@@ -203,7 +281,8 @@ TEST_F(PellorinCli, NeglectThatStaysFailsOnlyItsOwnPet) {
 
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_TRUE(run.out.ends_with(runaway + ":\n" + ReadText(Fixture("runaway-rescued.txt"))));
-  EXPECT_TRUE(run.err.starts_with("pellorin-cli: " + capped + ": none of its 80 neglect"))
+  EXPECT_TRUE(run.err.starts_with("pellorin-cli: " + capped + ": " + MakePetNote +
+                                  "\npellorin-cli: " + capped + ": none of its 80 neglect"))
       << run.err;
   EXPECT_EQ(ReadFile(capped), ReadFile(Fixture("capped.pet")));
   EXPECT_EQ(ReadFile(runaway), ReadFile(Fixture("runaway-rescued.pet")));
@@ -810,7 +889,11 @@ TEST_P(OutputClosedByItsReader, EndsTheRunWithOneMessageAndStatusOne) {
 
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), cli::ExitSomeFailed);
-  EXPECT_EQ(ReadText(errors), "pellorin-cli: " + args[1] + ": cannot " + GetParam().action +
+  // capped.pet's note goes to standard error before its report fails.
+  const std::string noted = GetParam().fixture == std::string("capped.pet")
+                                ? "pellorin-cli: " + args[1] + ": " + MakePetNote + "\n"
+                                : "";
+  EXPECT_EQ(ReadText(errors), noted + "pellorin-cli: " + args[1] + ": cannot " + GetParam().action +
                                   ": Broken pipe (error 32)\n");
   for (std::size_t i = 1; i < args.size(); ++i) {
     EXPECT_EQ(ReadFile(args[i]), ReadFile(Fixture(GetParam().fixture))) << args[i];

@@ -27,17 +27,17 @@ std::string ToldToCloseTheGame(const std::string& path, const char* what) {
 }  // namespace
 
 const Bytes& OldPet() {
-  static const Bytes pet = testing_support::MakePet(5500, testing_support::Runaway);
+  static const Bytes pet = testing_support::MakeGamePet(5500, testing_support::Runaway);
   return pet;
 }
 
 const Bytes& NewPet() {
-  static const Bytes pet = testing_support::MakePet(5500, testing_support::RunawayRescued);
+  static const Bytes pet = testing_support::MakeGamePet(5500, testing_support::RunawayRescued);
   return pet;
 }
 
 const Bytes& GamesSave() {
-  static const Bytes pet = testing_support::MakePet(5500, testing_support::GameSaved);
+  static const Bytes pet = testing_support::MakeGamePet(5500, testing_support::GameSaved);
   return pet;
 }
 

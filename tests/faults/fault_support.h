@@ -11,8 +11,9 @@ namespace fault_support {
 
 using testing_support::Bytes;
 
-// The pet of the fault tests (three blocks: 2000, 2000 and 1500 bytes) as
-// it is before its rescue and after it, and as the game saves it meanwhile.
+// The pet of the fault tests (three blocks: 2000, 2000 and 1500 bytes), laid
+// out as the game writes it, as it is before its rescue and after it, and as
+// the game saves it meanwhile.
 const Bytes& OldPet();
 const Bytes& NewPet();
 const Bytes& GamesSave();

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Removals, FailedSaveLeftover,
 TEST(Leftover, IsClearedByARescueWithNothingToWrite) {
   TempDir dir;
   const std::string path = dir.File("Calm.pet");
-  const Bytes calm = MakePet(4000, RunawayRescued);
+  const Bytes calm = MakeGamePet(4000, RunawayRescued);
   WriteFile(path, calm);
   const std::string leftover = pet::TemporaryNameFor(path);
   WriteFile(leftover, Bytes(100, 1));
@@ -127,6 +127,23 @@ TEST(Leftover, IsClearedByARescueWithNothingToWrite) {
   WriteFile(leftover, Bytes(100, 1));
   EXPECT_EQ(RunCli({"rescue", "--dry-run", path}).status, 0);
   EXPECT_EQ(ReadFile(leftover), Bytes(100, 1));
+}
+
+// The command line tells a failed save once, on standard error: its report
+// on standard output gets no line saying the pet file was not changed.
+TEST(FailedSave, IsToldOnceByTheCommandLine) {
+  TempDir dir;
+  const std::string path = OldPetIn(dir);
+  CliRun run;
+  {
+    StepHook hook([](SaveStep step) { return step == SaveStep::WriteBlock ? ENOSPC : 0; });
+    run = RunCli({"rescue", path});
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, ReadText(Fixture("runaway-rescued.txt")));
+  EXPECT_EQ(run.err, "pellorin-cli: " + path + ": cannot write the new copy of the pet: " +
+                         SystemText(ENOSPC) + "; the pet file is as it was\n");
+  EXPECT_EQ(ReadFile(path), OldPet());
 }
 
 // --- Something else at the temporary's name ----------------------------------

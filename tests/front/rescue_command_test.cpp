@@ -125,6 +125,11 @@ void PrintTo(const NeglectLeftCase& left, std::ostream* out) { *out << left.name
 
 class NeglectLeft : public testing::TestWithParam<NeglectLeftCase> {};
 
+// MakePet's bytes at 792 are no version the game writes.
+const std::string MakePetNote =
+    "checksums not checked: the version at offset 792 is 0xF2CDA883, not 0x0ACB0002 or "
+    "0x0ACB0003 as the game writes; the game may refuse this pet anyway";
+
 TEST_P(NeglectLeft, IsWrittenAsFarAsItMovedThenReportedAsAFailure) {
   TempDir dir;
   RecordedLines report;
@@ -143,11 +148,13 @@ TEST_P(NeglectLeft, IsWrittenAsFarAsItMovedThenReportedAsAFailure) {
     EXPECT_EQ(std::string(failure.what()), chooser.chosen + ": " + GetParam().problem);
   }
 
-  ASSERT_EQ(report.lines.size(), GetParam().reportLines);
-  EXPECT_EQ(report.lines[9], std::to_string(GetParam().before[pet::Neglect]) + " neglect");
+  // The note that the checksums could not be checked comes first.
+  ASSERT_EQ(report.lines.size(), GetParam().reportLines + 1);
+  EXPECT_EQ(report.lines[0], MakePetNote);
+  EXPECT_EQ(report.lines[10], std::to_string(GetParam().before[pet::Neglect]) + " neglect");
   // "new info" shows the neglect that stays.
   if (GetParam().reportLines == 26) {
-    EXPECT_EQ(report.lines[22], "245 neglect");
+    EXPECT_EQ(report.lines[23], "245 neglect");
   }
   EXPECT_EQ(flushes, GetParam().reportLines == 26 ? 1 : 0);
   EXPECT_EQ(ReadFile(chooser.chosen), MakePet(5000, GetParam().onDisk));
@@ -158,13 +165,11 @@ TEST_P(NeglectLeft, IsWrittenAsFarAsItMovedThenReportedAsAFailure) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
 }
 
-const std::string WhyTheRestStays =
-    "energy, fullness, fatness, catnipped and horniness are full, and ";
+const std::string WhyItStays =
+    ". Energy, fullness, fatness, catnipped and horniness are full, and dropping ";
 const std::string WhyNotDropped =
-    " cannot be dropped, as Pellorin does not know this pet file's layout well enough to keep "
-    "its checksum right, and the game refuses a pet whose checksum is wrong; ";
+    " could break the checksum of a file whose layout Pellorin does not know";
 const std::string RescueAgain = " (rescue it again once those stats have dropped)";
-
 INSTANTIATE_TEST_SUITE_P(
     Pets, NeglectLeft,
     testing::Values(
@@ -173,31 +178,73 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         26,
                         {100, 100, 50, 1, 50, 2, 100, 245, 3},
-                        "only 10 of its 255 neglect could be moved: " + WhyTheRestStays +
-                            "the other 245" + WhyNotDropped +
-                            "the pet file was written with neglect 245" + RescueAgain},
+                        "only 10 of its 255 neglect could be moved; the pet file was written "
+                        "with neglect 245" +
+                            WhyItStays + "the rest" + WhyNotDropped + RescueAgain},
         NeglectLeftCase{"PartlyMovedInADryRun",
                         {100, 100, 50, 1, 50, 2, 90, 255, 3},
                         false,
                         26,
                         {100, 100, 50, 1, 50, 2, 90, 255, 3},
-                        "only 10 of its 255 neglect could be moved: " + WhyTheRestStays +
-                            "the other 245" + WhyNotDropped + "dry run, nothing was written"},
+                        "only 10 of its 255 neglect could be moved; dry run, nothing was written" +
+                            WhyItStays + "the rest" + WhyNotDropped},
         NeglectLeftCase{"NoneMovable",
                         {100, 100, 50, 0, 50, 0, 100, 80, 0},
                         true,
                         13,
                         {100, 100, 50, 0, 50, 0, 100, 80, 0},
-                        "none of its 80 neglect could be moved: " + WhyTheRestStays + "it" +
-                            WhyNotDropped + "the pet file was left as it was" + RescueAgain},
+                        "none of its 80 neglect could be moved; the pet file was left as it was" +
+                            WhyItStays + "it" + WhyNotDropped + RescueAgain},
         NeglectLeftCase{"NoneMovableInADryRun",
                         {100, 255, 60, 0, 50, 0, 100, 1, 0},
                         false,
                         13,
                         {100, 255, 60, 0, 50, 0, 100, 1, 0},
-                        "none of its 1 neglect could be moved: " + WhyTheRestStays + "it" +
-                            WhyNotDropped + "the pet file was left as it was" + RescueAgain}),
+                        "none of its 1 neglect could be moved; the pet file was left as it was" +
+                            WhyItStays + "it" + WhyNotDropped + RescueAgain}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the layout is not the game's, the report says first that the
+// checksums could not be checked, or hands the note to the host that says
+// it elsewhere; the rescue goes on as the stat table says.
+TEST_F(RescueCommand, NotesChecksumsItCouldNotCheckBeforeTheStats) {
+  chooser_.chosen = dir_.File("pet.pet");
+  WriteFile(chooser_.chosen, MakePet(4000, Runaway));
+  std::vector<std::string> rescued = LinesOf(ReadText(Fixture("runaway-rescued.txt")));
+
+  front::Button1Click(services_);
+  rescued.insert(rescued.begin(), MakePetNote);
+  EXPECT_EQ(report_.lines, rescued);
+  EXPECT_EQ(ReadFile(chooser_.chosen), MakePet(4000, RunawayRescued));
+
+  std::vector<std::string> notes;
+  services_.Note = [&](const std::string& note) { notes.push_back(note); };
+  front::Button1Click(services_);
+  EXPECT_EQ(notes, std::vector<std::string>{MakePetNote});
+  EXPECT_EQ(report_.lines.front(), "old info");
+}
+
+// The game keeps each stat in four bytes: one past the table's byte is
+// refused before anything is shown, the pet left as it was.
+TEST_F(RescueCommand, RefusesAStatPastItsByteBeforeShowingIt) {
+  chooser_.chosen = dir_.File("pet.pet");
+  Bytes pet = MakeGamePet(4000, Runaway);
+  pet[3328] = 1;  // neglect 70 + 256
+  SetGameChecksums(pet);
+  WriteFile(chooser_.chosen, pet);
+  try {
+    front::Button1Click(services_);
+    FAIL() << "no failure";
+  } catch (const pet::PetFileError& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              chooser_.chosen +
+                  ": its neglect is 326, more than Pellorin can show or rescue (at most 255); "
+                  "the pet file was left as it was");
+  }
+  EXPECT_TRUE(report_.lines.empty());
+  EXPECT_EQ(ReadFile(chooser_.chosen), pet);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"pet.pet"});
+}
 
 TEST_F(RescueCommand, DryRunReportsTheRescueButWritesNothing) {
   const std::string path = Choose("runaway.pet");
@@ -220,12 +267,36 @@ TEST_F(RescueCommand, MissingFileFailsAtTheLoadWithAnEmptyReport) {
   EXPECT_FALSE(fs::exists(chooser_.chosen));
 }
 
-TEST_F(RescueCommand, FailedSaveKeepsBothStatBlocksAndThePetFile) {
+// The report, read once the error box is gone, shows no rescue that did
+// not happen.
+TEST_F(RescueCommand, FailedSaveKeepsBothStatBlocksAndSaysThePetFileWasNotChanged) {
   const std::string path = Choose("runaway.pet");
   services_.FlushMessages = [&] { fs::permissions(path, fs::perms::owner_read); };
   EXPECT_THROW(front::Button1Click(services_), pet::PetFileError);
-  EXPECT_EQ(report_.lines.size(), 26u);
+  ASSERT_EQ(report_.lines.size(), 27u);
+  EXPECT_EQ(report_.lines[25], " ");
+  EXPECT_EQ(report_.lines[26], "not saved: this rescue did not change the pet file");
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway.pet")));
+}
+
+// A save that fails once the rescued pet is in place changed the pet file:
+// the report says nothing against that.
+TEST_F(RescueCommand, FailureAfterTheRescuedPetIsInPlaceAddsNoLine) {
+  const std::string path = Choose("runaway.pet");
+  fs::create_hard_link(path, dir_.File("other name.pet"));
+  EXPECT_THROW(front::Button1Click(services_), pet::FailedAfterReplace);
+  EXPECT_EQ(report_.lines, LinesOf(ReadText(Fixture("runaway-rescued.txt"))));
+  EXPECT_EQ(ReadFile(path), ReadFile(Fixture("runaway-rescued.pet")));
+}
+
+// The command line says on standard error that a failed save left the pet
+// file as it was: its report gets no line of its own.
+TEST_F(RescueCommand, FailedSaveAddsNoLineWhereTheHostSaysItElsewhere) {
+  const std::string path = Choose("runaway.pet");
+  services_.ReportUnsavedRescue = false;
+  services_.FlushMessages = [&] { fs::permissions(path, fs::perms::owner_read); };
+  EXPECT_THROW(front::Button1Click(services_), pet::PetFileError);
+  EXPECT_EQ(report_.lines, LinesOf(ReadText(Fixture("runaway-rescued.txt"))));
 }
 
 TEST_F(RescueCommand, EveryRunStartsWithAClearedReport) {

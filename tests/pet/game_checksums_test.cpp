@@ -26,6 +26,8 @@ struct LayoutCase {
   const char* name;
   std::function<Bytes()> make;
   bool recognised;
+  // What the player's note says is not as the game writes it.
+  std::string missing = "";
 };
 
 void PrintTo(const LayoutCase& layout, std::ostream* out) { *out << layout.name; }
@@ -36,6 +38,10 @@ TEST_P(Layout, IsRecognisedOnlyWhereTheReaderWouldFindEveryMarkerPastTheStats) {
   const Bytes pet = GetParam().make();
   const pet::GameChecksums sums = Count(pet);
   EXPECT_EQ(sums.Recognised, GetParam().recognised);
+  EXPECT_EQ(pet::UncheckedChecksumsNote(sums),
+            sums.Recognised ? ""
+                            : "checksums not checked: " + GetParam().missing +
+                                  "; the game may refuse this pet anyway");
   if (sums.Recognised) {
     EXPECT_EQ(sums.Markers.back(), static_cast<std::int32_t>(GamePetPayloadEnd));
     EXPECT_TRUE(sums.Verified());
@@ -63,18 +69,34 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         LayoutCase{"PictureMarkerEndingTheFile",
                    [] { return MakeGamePet(GamePetPayloadEnd + 15, Runaway); }, true},
-        LayoutCase{"OtherVersion", [] { return Changed(GamePet, 792, "\x01"); }, false},
-        LayoutCase{"NoVersion", [] { return MakePet(4000, Runaway); }, false},
-        LayoutCase{"NoMarkerAfterTheHeader", [] { return Changed(GamePet, 816, "q"); }, false},
+        LayoutCase{"OtherVersion", [] { return Changed(GamePet, 792, "\x01"); }, false,
+                   "the version at offset 792 is 0x0ACB0001, not 0x0ACB0002 or 0x0ACB0003 as "
+                   "the game writes"},
+        LayoutCase{"NoVersion", [] { return MakePet(4000, Runaway); }, false,
+                   "the version at offset 792 is 0xF2CDA883, not 0x0ACB0002 or 0x0ACB0003 as "
+                   "the game writes"},
+        LayoutCase{"NoMarkerAfterTheHeader", [] { return Changed(GamePet, 816, "q"); }, false,
+                   "offset 816 does not hold \"p.f.magicpetzIII\" as the game writes"},
         LayoutCase{"NoPictureMarker", [] { return Changed(GamePet, GamePetPayloadEnd, "X"); },
-                   false},
+                   false,
+                   "no \"PFMAGICPETZIII\" ends the family tree as the game writes (the file may "
+                   "be cut short)"},
         LayoutCase{"PictureMarkerCutOffByTheEnd",
                    [] {
                      Bytes pet = MakeGamePet(4000, Runaway);
                      pet.resize(GamePetPayloadEnd + 14);
                      return pet;
                    },
-                   false},
+                   false,
+                   "no \"PFMAGICPETZIII\" ends the family tree as the game writes (the file may "
+                   "be cut short)"},
+        LayoutCase{"CutInTheBytesAfterTheAdultsText",
+                   [] {
+                     Bytes pet = MakeGamePet(4000, Runaway);
+                     pet.resize(S + 43);
+                     return pet;
+                   },
+                   false, "the file ends right after the adult's text, where the game writes more"},
         // The reader looks for the genome's end one byte past its start, so
         // a marker right there ends nothing.
         LayoutCase{"EmptyGenome",
@@ -84,10 +106,28 @@ INSTANTIATE_TEST_SUITE_P(
                      Put(pet, S + 160, "--");
                      return pet;
                    },
-                   false},
-        LayoutCase{"SectionsBeforeTheStats", [] { return MakeGamePet(4000, Runaway, 900); }, false},
+                   false,
+                   "no \"PfMaGiCpEtZIII\" ends the genome as the game writes (the file may be "
+                   "cut short)"},
+        LayoutCase{"CutInTheAdultsText",
+                   [] { return Bytes(GamePet.begin(), GamePet.begin() + S + 40); }, false,
+                   "no NUL byte ends the adult's text as the game writes (the file may be cut "
+                   "short)"},
+        LayoutCase{"SectionsBeforeTheStats", [] { return MakeGamePet(4000, Runaway, 900); }, false,
+                   "\"PFMAGICPETZIII\", which the game writes after the stats, is at offset 1100"},
         LayoutCase{"TooShortForTheFirstMarker",
-                   [] { return Bytes(GamePet.begin(), GamePet.begin() + 830); }, false}),
+                   [] { return Bytes(GamePet.begin(), GamePet.begin() + 830); }, false,
+                   "the file is too short for the game's header"},
+        LayoutCase{"APictureRenamed",
+                   [] {
+                     Bytes png = MakePet(4000, Runaway);
+                     Put(png, 0, "\x89PNG\r\n\x1a\n");
+                     std::fill(png.begin() + 790, png.begin() + 800, 0);
+                     return png;
+                   },
+                   false,
+                   "the version at offset 792 is 0x00000000, not 0x0ACB0002 or 0x0ACB0003 as "
+                   "the game writes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChecksumCase {

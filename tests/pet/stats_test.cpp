@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pet/pet_image.h"
@@ -181,6 +182,61 @@ TEST(RedistributeNeglect, LeavesAPetWhoseMarkersTheNewStatsWouldMove) {
   EXPECT_EQ(rescue.Left, 70);
   EXPECT_EQ(ImageBytes(), before);
 }
+
+// Where the layout is not the game's, where its sums begin and end is not
+// known: neglect moves only where no marker lies in or between the bytes
+// that change, before or after, and else not at all.
+struct MarkerNearTheStats {
+  const char* name;
+  std::size_t at;
+  std::string_view marker;
+  Outcome outcome;
+};
+
+void PrintTo(const MarkerNearTheStats& marker, std::ostream* out) { *out << marker.name; }
+
+class UnknownLayout : public testing::TestWithParam<MarkerNearTheStats> {};
+
+TEST_P(UnknownLayout, MovesNeglectOnlyWhereNoMarkerLiesInOrBetweenTheChangedStats) {
+  Bytes before = testing_support::MakePet(4000, testing_support::Runaway);
+  std::copy(GetParam().marker.begin(), GetParam().marker.end(),
+            before.begin() + static_cast<std::ptrdiff_t>(GetParam().at));
+  UseImage(before);
+
+  const pet::RescueResult rescue = pet::RedistributeNeglect();
+
+  EXPECT_EQ(rescue.Outcome, GetParam().outcome);
+  if (rescue.Outcome == Outcome::MarkersInTheWay) {
+    EXPECT_EQ(rescue.Left, rescue.Neglect);
+    EXPECT_EQ(ImageBytes(), before);
+  } else {
+    EXPECT_EQ(TakeStats()[pet::Neglect], 0);
+    EXPECT_EQ(testing_support::ByteSum(ImageBytes()), testing_support::ByteSum(before));
+  }
+}
+
+using namespace std::string_view_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, UnknownLayout,
+    testing::Values(
+        // Its bytes are sickness, catnipped (80, full) and fleas: the neglect
+        // would move from behind the picture's marker into energy before it.
+        MarkerNearTheStats{"PictureMarkerBetweenTheStats", 3308, "PFMAGICPETZIII\0"sv,
+                           Outcome::MarkersInTheWay},
+        // Neglect is its 'i' (105): emptied, the marker would be gone.
+        MarkerNearTheStats{"NeglectInASectionMarker", 3320, "p.f.magicpetzIII\0"sv,
+                           Outcome::MarkersInTheWay},
+        // Energy is its 'a' (97): filled up, the marker would be gone.
+        MarkerNearTheStats{"TargetInAGenomeMarker", 3296, "PfMaGiCpEtZIII\0"sv,
+                           Outcome::MarkersInTheWay},
+        // The marker's text ends right before neglect, which a rescue would
+        // make the NUL that ends it.
+        MarkerNearTheStats{"NeglectAfterAMarkersText", 3313, "PFMAGICPETZIII"sv,
+                           Outcome::MarkersInTheWay},
+        MarkerNearTheStats{"MarkerBeforeTheStats", 3280, "PFMAGICPETZIII\0"sv, Outcome::Cleared},
+        MarkerNearTheStats{"MarkerAfterTheStats", 3332, "p.f.magicpetzIII\0"sv, Outcome::Cleared}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RedistributeNeglect, ChangesNoByteOutsideTheTargetsAndNeglect) {
   const auto before = testing_support::MakePet(4000, {0, 0, 0, 0, 0, 0, 0, 255, 0});

@@ -82,9 +82,11 @@ class WindowRescue : public testing::Test {
     return lines;
   }
 
-  std::string AdoptedPet(const StatValues& stats) {
+  // Laid out as the game writes it, or, with gameLayout false, in a layout
+  // Pellorin does not know.
+  std::string AdoptedPet(const StatValues& stats, bool gameLayout = true) {
     const std::string path = (adopted_ / "Runaway.pet").string();
-    WriteFile(path, MakePet(5000, stats));
+    WriteFile(path, gameLayout ? MakeGamePet(5000, stats) : MakePet(5000, stats));
     return path;
   }
 
@@ -104,7 +106,7 @@ TEST_F(WindowRescue, RescuesThePetAsTheCommandLineDoes) {
   const std::string pet = AdoptedPet(Runaway);
   TempDir other;
   const std::string twin = other.File("Runaway.pet");
-  WriteFile(twin, MakePet(5000, Runaway));
+  WriteFile(twin, MakeGamePet(5000, Runaway));
 
   ClickChoosing(pet);
 
@@ -274,22 +276,24 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, WindowAfterReplace,
 // know: what moved is written and shown, and the error box says why the
 // rest stays.
 TEST_F(WindowRescue, NeglectThatStaysIsExplainedInTheErrorBox) {
-  const std::string pet = AdoptedPet({100, 100, 50, 1, 50, 2, 90, 255, 3});
+  const std::string pet = AdoptedPet({100, 100, 50, 1, 50, 2, 90, 255, 3}, false);
 
   ClickChoosing(pet);
 
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].parent, &form_);
   const std::string text = errors_[0].text.toStdString();
-  EXPECT_TRUE(text.starts_with(pet + ": only 10 of its 255 neglect could be moved: energy, "
-                                     "fullness, fatness, catnipped and horniness are full"))
+  EXPECT_TRUE(text.starts_with(pet + ": only 10 of its 255 neglect could be moved; the pet file "
+                                     "was written with neglect 245. Energy, fullness, fatness, "
+                                     "catnipped and horniness are full"))
       << text;
-  EXPECT_TRUE(
-      text.ends_with("the pet file was written with neglect 245 (rescue it again once "
-                     "those stats have dropped)"))
-      << text;
-  EXPECT_EQ(MemoLines().size(), 26);
-  EXPECT_EQ(MemoLines().value(22), "245 neglect");
+  EXPECT_TRUE(text.ends_with("(rescue it again once those stats have dropped)")) << text;
+  // After the note that the checksums could not be checked.
+  ASSERT_EQ(MemoLines().size(), 27);
+  EXPECT_EQ(MemoLines().value(0),
+            "checksums not checked: the version at offset 792 is 0xF2CDA883, not 0x0ACB0002 or "
+            "0x0ACB0003 as the game writes; the game may refuse this pet anyway");
+  EXPECT_EQ(MemoLines().value(23), "245 neglect");
   EXPECT_EQ(StatsOf(ReadFile(pet)), (StatValues{100, 100, 50, 1, 50, 2, 100, 245, 3}));
   EXPECT_TRUE(button_->isEnabled());
 }
