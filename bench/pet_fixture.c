@@ -18,7 +18,7 @@
 
 #include "floor.h"
 
-/* The stats that the rescue reads and changes, one byte each. */
+/* The stats that the rescue reads and changes, at their low bytes. */
 enum { EnergyOffset = 3299, NeglectOffset = 3327, AgeOffset = 3331, Neglect = 70 };
 /* energy, fullness, fatness, sickness, catnipped, fleas, horniness,
  * neglect, age: every target has room, so the whole neglect is spread. */
@@ -96,7 +96,11 @@ static int Make(const char *folder, long count, long size) {
   Place(at + 120, SectionMarker, sizeof SectionMarker);
   Place(at + 160, "PfMaGiCpEtZIII", PictureMarkerLength);
   Place(PayloadEnd(size), "PFMAGICPETZIII", PictureMarkerLength);
-  for (size_t i = 0; i < sizeof Stats; ++i) pet[EnergyOffset + 4 * i] = Stats[i];
+  /* The game keeps each stat in four bytes, the upper three 0. */
+  for (size_t i = 0; i < sizeof Stats; ++i) {
+    memset(pet + EnergyOffset + 4 * i, 0, 4);
+    pet[EnergyOffset + 4 * i] = Stats[i];
+  }
   Store(PayloadSumOffset, Added(pet, HeaderSize, PayloadEnd(size)) & 0xFFFF);
   Store(HeaderSumOffset, HeaderSum(pet));
   for (long i = 1; i <= count; ++i) {

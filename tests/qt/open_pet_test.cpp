@@ -200,8 +200,8 @@ TEST_F(WindowWithoutItsDialog, AGivenPetIsRescuedWithTheCommandLinesReport) {
   TempDir folder;
   const std::string pet = folder.File("Runaway.pet");
   const std::string twin = folder.File("Twin.pet");
-  WriteFile(pet, MakePet(5000, Runaway));
-  WriteFile(twin, MakePet(5000, Runaway));
+  WriteFile(pet, MakeGamePet(5000, Runaway));
+  WriteFile(twin, MakeGamePet(5000, Runaway));
 
   form_.OpenPet(pet);
 

@@ -223,7 +223,7 @@ TEST_P(WindowAfterReplace, TellsEverythingInOneErrorBox) {
   const std::string pet = AdoptedPet(Runaway);
   TempDir other;
   const std::string twin = other.File("Runaway.pet");
-  WriteFile(twin, MakePet(5000, Runaway));
+  WriteFile(twin, MakeGamePet(5000, Runaway));
   if (after.hardLink) {
     fs::create_hard_link(pet, adopted_ / "Backup.pet");
     fs::create_hard_link(twin, other.Path() / "Backup.pet");
@@ -314,7 +314,8 @@ class FailureBox : public WindowRescue, public testing::WithParamInterface<BoxCa
 
 TEST_P(FailureBox, WarnsOfAPartialRescueAndShowsFailuresAsErrors) {
   form_.SetFailureDisplay(front::qt::ShowFailureBox);
-  const std::string pet = AdoptedPet(GetParam().stats);
+  // Neglect stays behind only in a layout whose sums Pellorin does not know.
+  const std::string pet = AdoptedPet(GetParam().stats, false);
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString text;
   QWidget* parent = nullptr;
