@@ -3,8 +3,8 @@
 #include "pet/pet_error.h"
 #include "pet/pet_image.h"
 #include "pet/redistribute_neglect.h"
-#include "pet/save_pet.h"
 #include "pet/rescue_result.h"
+#include "pet/save_pet.h"
 #include "pet/stat_table.h"
 
 namespace front {
