@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <QUrl>
 #include <array>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "front/qt/open_dialog.h"
 #include "front/qt/tform1.h"
 #include "tests/cli/cli_run.h"
+#include "tests/qt/memo_lines.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -90,14 +90,7 @@ class WindowWithoutItsDialog : public testing::Test {
   }
   void TearDown() override { qunsetenv("WINEPREFIX"); }
 
-  QStringList MemoLines() const {
-    QStringList lines;
-    if (memo_->document()->isEmpty()) return lines;
-    for (QTextBlock block = memo_->document()->begin(); block.isValid(); block = block.next()) {
-      lines << block.text();
-    }
-    return lines;
-  }
+  QStringList MemoLines() const { return gui_test::LinesOf(*memo_); }
 
   Outcome Seen(const std::string& path) {
     Outcome outcome{MemoLines(), errors_, std::nullopt};

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "pet/pet_error.h"
 #include "pet/system/fault_seam.h"
 #include "tests/cli/cli_run.h"
+#include "tests/qt/memo_lines.h"
 #include "tests/qt/modal.h"
 #include "tests/test_files.h"
 
@@ -73,14 +73,7 @@ class WindowRescue : public testing::Test {
     QTest::mouseClick(button_, Qt::LeftButton);
   }
 
-  QStringList MemoLines() const {
-    QStringList lines;
-    if (memo_->document()->isEmpty()) return lines;
-    for (QTextBlock block = memo_->document()->begin(); block.isValid(); block = block.next()) {
-      lines << block.text();
-    }
-    return lines;
-  }
+  QStringList MemoLines() const { return gui_test::LinesOf(*memo_); }
 
   // Laid out as the game writes it, or, with gameLayout false, in a layout
   // Pellorin does not know.

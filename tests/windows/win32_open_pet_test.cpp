@@ -29,13 +29,6 @@ using namespace testing_support;
 using front::win32::Form1;
 using front::win32::TForm1;
 
-std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 // The files as Explorer hands them to the window it drops them on.
 HDROP MakeDrop(const std::vector<std::string>& files) {
   std::wstring list;

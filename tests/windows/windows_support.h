@@ -32,4 +32,7 @@ class HeldFile {
 
 DWORD AttributesOf(const std::string& path);
 
+// A window's text: its caption, or a control's contents.
+std::wstring TextOf(HWND window);
+
 }  // namespace testing_support
