@@ -214,7 +214,7 @@ class Temporary {
       system::AtTemporaryName found = system::AtTemporaryName::Nothing;
       std::uint32_t owner = 0;
       error = RunSaveStep(SaveStep::ClearLeftover,
-                          [&] { return system::ClearAbandoned(name_, found, owner); });
+                          [&] { return system::ClearAbandoned(name_, found, owner, true); });
     }
     Enter(SaveState::NothingYet);
     return error;

@@ -349,7 +349,8 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t, NativeFi
   return {};
 }
 
-std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&) {
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&,
+                               bool) {
   const std::wstring wide = text::ToWide(path);
   found = AtTemporaryName::Nothing;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
