@@ -72,11 +72,17 @@ enum class Replaced {
 // until it has replaced the pet file, and of the save's state.
 class Temporary {
  public:
-  Temporary(const PetPath& path, std::uint32_t startMode)
+  Temporary(const PetPath& path, std::uint32_t startMode, FolderFlushBatch* batch)
       : name_(TemporaryNameFor(path.File)), path_(path) {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
-    PetFile.CreateTemporary(name_, path.Given, startMode);
+    try {
+      PetFile.CreateTemporary(name_, path.Given, startMode);
+    } catch (const PetFileError&) {
+      // What a batch noted of the folder turned out wrong, or may have.
+      ForgetFolderAnswers(batch, path.Folder);
+      throw;
+    }
     system::EnterCreated(name_);
   }
   // For unwinding from a failure that is no PetFileError: best effort.
@@ -277,7 +283,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // Created: a held temporary beside the pet, a leftover of a killed save
   // cleared first ("no litter"; a second save at the same moment is told
   // to wait).
-  Temporary temporary(path, system::ModeToStartWith(metadata, saver));
+  Temporary temporary(path, system::ModeToStartWith(metadata, saver), loaded.Batch);
   const system::FileStatus loadedStatus = loaded.Status;
   system::FileStatus written;
   ToldAfterReplace told;

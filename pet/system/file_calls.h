@@ -126,6 +126,13 @@ std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileSta
 // to the folder owner's write permission, as everyone else is.
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file);
 
+// Whether the file system holding folder still takes writes: empty while
+// it does, std::errc::read_only_file_system once it is mounted read-only.
+// One cheap look, for an answer of CheckFolderAllowsReplacing noted
+// earlier in a batch; Windows answers empty (there the temporary's
+// creation is what tells).
+std::error_code CheckStillWritable(const std::string& folder);
+
 // Whether the program may write to the file at path itself, as the access
 // list or mode bits grant it. A rescue opens the pet for reading only and
 // replaces it by a new file, so this keeps it from taking over a pet that

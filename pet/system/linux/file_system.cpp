@@ -190,6 +190,11 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return {};
 }
 
+std::error_code CheckStillWritable(const std::string& folder) {
+  if (IsOnReadOnlyFileSystem(folder)) return std::make_error_code(std::errc::read_only_file_system);
+  return {};
+}
+
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
                                        FileStatus& status, std::uint32_t user) {
   // A file reached through a link is opened here for its flags alone.

@@ -222,6 +222,8 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return std::make_error_code(std::errc::permission_denied);
 }
 
+std::error_code CheckStillWritable(const std::string&) { return {}; }
+
 std::uint32_t EffectiveUser() { return 0; }
 
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, FileStatus&,
