@@ -18,8 +18,10 @@
 //  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
 //              cannot remove is named in the message). Interrupt: the
 //              clean-up removes TMP. Kill: TMP stays, unlocked; the next
-//              save or rescue of the pet removes it, the load refuses it as
-//              a pet. The game: as in NothingYet.
+//              save or rescue of the pet by TMP's owner removes it, anyone
+//              else's names it as its owner's and leaves it (TMP is the
+//              pet owner's once its owner is copied), the load refuses it
+//              as a pet. The game: as in NothingYet.
 //  Checked     The pet found unchanged (for a pet without a guard, by
 //              reading it again). As OnDisk. The game: where files are
 //              exchanged, the exchange hands its save back and it is put
@@ -28,7 +30,8 @@
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
 //              it stays at TMP, named in the message. Kill: the old pet
-//              stays at TMP, and the next rescue removes it as a leftover.
+//              stays at TMP, and the next rescue by its owner removes it as
+//              a leftover (anyone else's names it as theirs).
 //              The game: an open that found the old pet writes to a file
 //              that is then removed, and the save says so; a save by rename
 //              meanwhile is at TMP and is exchanged back.
