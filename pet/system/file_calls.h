@@ -225,8 +225,8 @@ enum class AtTemporaryName {
   Removed,            // a temporary abandoned by a killed save; it was removed
   HeldBySave,         // a running save holds it
   NotAFile,           // a folder, pipe, link or other thing that is not a file
-  OthersFile,         // another user's file, which a rescue never removes, though
-                      // the folder would let this user (POSIX)
+  OthersFile,         // another user's file, which a rescue never removes,
+                      // though the folder would let this user (POSIX)
   OthersFileKeptOut,  // another user's file, which the folder (sticky)
                       // keeps this user from removing too (POSIX)
   Leftover,           // (LookAtTemporaryName only) a file ClearAbandoned would
@@ -243,8 +243,8 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
 
 // What ClearAbandoned would find at path, for a rescue that writes nothing
 // (a dry run): the same look and the same answer, NotAFile and another
-// user's file included, but nothing is removed, locked or changed, so that a running
-// save is never disturbed; a plain file that ClearAbandoned would remove or
+// user's file included, but nothing is removed, locked or changed, so
+// that a running save is never disturbed; a plain file that ClearAbandoned would remove or
 // find held by a running save is Leftover. folder holds path.
 std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
                                     AtTemporaryName& found, std::uint32_t& owner);
