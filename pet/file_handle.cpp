@@ -73,9 +73,12 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
     if (system::IsFileInUse(mayWrite)) throw HeldOpenByAnotherProgram(path);
     if (mayWrite == std::errc::operation_not_permitted) {
+      const bool appendOnly = status.Rights.ForbiddingMark == 'a';
       throw Refusal(std::errc::operation_not_permitted, path,
-                    "the pet file is marked immutable, so nothing may replace it; remove the "
-                    "mark (as root: chattr -i) and try again");
+                    std::string("the pet file is marked ") +
+                        (appendOnly ? "append-only" : "immutable") +
+                        ", so nothing may replace it; remove the mark (as root: chattr " +
+                        (appendOnly ? "-a" : "-i") + ") and try again");
     }
     if (mayWrite != std::errc::permission_denied) {
       throw IoFailure(mayWrite, path, "check whether the pet file may be written");
@@ -122,14 +125,25 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
 
 void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
                              const std::string& name, const std::string& displayPath) {
-  if (found == system::AtTemporaryName::OthersFile) {
+  if (found == system::AtTemporaryName::OthersFile ||
+      found == system::AtTemporaryName::OthersFileKeptOut) {
+    // Never removed by a rescue, whoever runs it: a rescue of theirs may
+    // still be writing it. What this user could do is what the folder says.
     const std::string user = system::UserName(owner);
     std::string why = "cannot be saved, because ";
     why.append(name).append(", a file of ").append(user);
     why.append(
-        ", is in the way (left by a rescue of theirs, running or interrupted), "
-        "and only they may remove it; ask ");
-    why.append(user).append(" (or an administrator) to remove it, then try again");
+        ", is in the way (perhaps left by a rescue of theirs, running or interrupted), "
+        "and a rescue never removes another user's file; ");
+    if (found == system::AtTemporaryName::OthersFileKeptOut) {
+      why.append(
+          "in this folder only they, the folder's owner or an administrator may remove "
+          "it: ask ");
+      why.append(user).append(" to remove it, then try again");
+    } else {
+      why.append("ask ").append(user).append(
+          " whether it is still needed, remove it (or let them) if not, then try again");
+    }
     throw Refusal(std::errc::file_exists, displayPath, why);
   }
   if (found == system::AtTemporaryName::NotAFile) {

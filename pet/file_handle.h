@@ -92,12 +92,12 @@ extern FileHandle PetFile;
 // The checks of a pet file that is to be replaced, by the load of a rescue
 // and by a save of a file not loaded: examines path and returns its status,
 // with target set to the file the path finally names. Refuses a file marked
-// read-only or immutable, one this user may not write, one the folder does
-// not let this user replace (no write permission, a read-only file system,
-// a sticky folder and someone else's file), and someone else's file whose
-// owner or group a new file written by this user would lock out. The
-// folder's checks go through batch, null or the load's. Throws
-// PetFileError.
+// read-only, immutable or append-only, one this user may not write, one
+// the folder does not let this user replace (no write permission, a
+// read-only file system, a sticky folder and someone else's file), and
+// someone else's file whose owner or group a new file written by this
+// user would lock out. The folder's checks go through batch, null or the
+// load's. Throws PetFileError.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
                                      FolderFlushBatch* batch);
 

@@ -60,7 +60,25 @@ std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string
                                       const system::FileStatus& file) {
   const auto ask = [&] { return system::CheckFolderAllowsReplacing(folder, file); };
   if (!batch) return ask();
-  return AskedOnce(batch->Noted().Replacing, std::make_pair(folder, file.Rights.Owner), ask);
+  auto& replacing = batch->Noted().Replacing;
+  const auto key = std::make_pair(folder, file.Rights.Owner);
+  // A folder that allowed it may have been made read-only since (a disk
+  // remounted half way through the batch): the noted answer is wrong then,
+  // and is asked again, so that the pet is refused before its stats.
+  if (const auto known = replacing.find(key);
+      known != replacing.end() && !known->second && system::CheckStillWritable(folder)) {
+    ForgetFolderAnswers(batch, folder);
+  }
+  return AskedOnce(replacing, key, ask);
+}
+
+void ForgetFolderAnswers(FolderFlushBatch* batch, const std::string& folder) {
+  if (!batch) return;
+  auto& replacing = batch->Noted().Replacing;
+  for (auto noted = replacing.lower_bound(std::make_pair(folder, std::uint32_t{0}));
+       noted != replacing.end() && noted->first.first == folder;) {
+    noted = replacing.erase(noted);
+  }
 }
 
 std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,

@@ -71,10 +71,18 @@ std::optional<PetFileError> FlushFolderOfReplaced(FolderFlushBatch* batch, const
                                                   const std::string& folder, ToldAfterReplace told);
 
 // system::CheckFolderAllowsReplacing, asked once a batch for each folder and
-// owner of the file: the pets of one folder get the same answer. Should the
-// folder change during the batch, the save's own calls still fail safely.
+// owner of the file: the pets of one folder get the same answer, unless it
+// turns out wrong. A folder that allowed it is looked at again
+// (system::CheckStillWritable), and asked again once its file system is
+// read-only; any other change shows when a save cannot create its
+// temporary there, which forgets the answers (ForgetFolderAnswers), and
+// the save's own calls still fail safely.
 std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string& folder,
                                       const system::FileStatus& file);
+
+// Forgets what FolderAllowsReplacing noted of folder in batch (null: none),
+// so that the next pet there asks again.
+void ForgetFolderAnswers(FolderFlushBatch* batch, const std::string& folder);
 
 // system::CheckRightsCanBeKept for the file target in folder, asked once a
 // batch for each folder, owner, group and mode: the pets of one folder that

@@ -38,7 +38,7 @@ extern std::uint8_t Block[BlockSize];
 // them (see game_checksums.h), which the game refuses already, or where
 // the neglect or a stat it moves into holds more than its byte. For
 // LoadFor::Rewriting (a rescue) also refuses, before anything is read, a
-// file that may not be replaced (marked read-only or immutable, not
+// file that may not be replaced (marked read-only, immutable or append-only, not
 // writable by this user, in a folder that does not allow writing, or
 // someone else's whose rights a new file could not keep) and a file another
 // program has open for writing (the game still running); the file then

@@ -18,8 +18,10 @@
 //  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
 //              cannot remove is named in the message). Interrupt: the
 //              clean-up removes TMP. Kill: TMP stays, unlocked; the next
-//              save or rescue of the pet removes it, the load refuses it as
-//              a pet. The game: as in NothingYet.
+//              save or rescue of the pet by TMP's owner removes it, anyone
+//              else's names it as its owner's and leaves it (TMP is the
+//              pet owner's once its owner is copied), the load refuses it
+//              as a pet. The game: as in NothingYet.
 //  Checked     The pet found unchanged (for a pet without a guard, by
 //              reading it again). As OnDisk. The game: where files are
 //              exchanged, the exchange hands its save back and it is put
@@ -28,7 +30,8 @@
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
 //              it stays at TMP, named in the message. Kill: the old pet
-//              stays at TMP, and the next rescue removes it as a leftover.
+//              stays at TMP, and the next rescue by its owner removes it as
+//              a leftover (anyone else's names it as theirs).
 //              The game: an open that found the old pet writes to a file
 //              that is then removed, and the save says so; a save by rename
 //              meanwhile is at TMP and is exchanged back.
@@ -72,11 +75,17 @@ enum class Replaced {
 // until it has replaced the pet file, and of the save's state.
 class Temporary {
  public:
-  Temporary(const PetPath& path, std::uint32_t startMode)
+  Temporary(const PetPath& path, std::uint32_t startMode, FolderFlushBatch* batch)
       : name_(TemporaryNameFor(path.File)), path_(path) {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
-    PetFile.CreateTemporary(name_, path.Given, startMode);
+    try {
+      PetFile.CreateTemporary(name_, path.Given, startMode);
+    } catch (const PetFileError&) {
+      // What a batch noted of the folder turned out wrong, or may have.
+      ForgetFolderAnswers(batch, path.Folder);
+      throw;
+    }
     system::EnterCreated(name_);
   }
   // For unwinding from a failure that is no PetFileError: best effort.
@@ -214,7 +223,7 @@ class Temporary {
       system::AtTemporaryName found = system::AtTemporaryName::Nothing;
       std::uint32_t owner = 0;
       error = RunSaveStep(SaveStep::ClearLeftover,
-                          [&] { return system::ClearAbandoned(name_, found, owner); });
+                          [&] { return system::ClearAbandoned(name_, found, owner, true); });
     }
     Enter(SaveState::NothingYet);
     return error;
@@ -277,7 +286,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // Created: a held temporary beside the pet, a leftover of a killed save
   // cleared first ("no litter"; a second save at the same moment is told
   // to wait).
-  Temporary temporary(path, system::ModeToStartWith(metadata, saver));
+  Temporary temporary(path, system::ModeToStartWith(metadata, saver), loaded.Batch);
   const system::FileStatus loadedStatus = loaded.Status;
   system::FileStatus written;
   ToldAfterReplace told;

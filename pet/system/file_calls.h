@@ -65,6 +65,10 @@ struct Permissions {
   bool FlagsRead = false;
   bool HasFlags = false;
   std::uint32_t Flags = 0;
+  // POSIX: the mark (chattr's letter) for which CheckFileAllowsWriting
+  // found that nothing may replace the file: 'i' immutable, 'a'
+  // append-only; 0 for none.
+  char ForbiddingMark = 0;
 };
 
 struct FileStatus {
@@ -122,13 +126,21 @@ std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileSta
 // to the folder owner's write permission, as everyone else is.
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file);
 
+// Whether the file system holding folder still takes writes: empty while
+// it does, std::errc::read_only_file_system once it is mounted read-only.
+// One cheap look, for an answer of CheckFolderAllowsReplacing noted
+// earlier in a batch; Windows answers empty (there the temporary's
+// creation is what tells).
+std::error_code CheckStillWritable(const std::string& folder);
+
 // Whether the program may write to the file at path itself, as the access
 // list or mode bits grant it. A rescue opens the pet for reading only and
 // replaces it by a new file, so this keeps it from taking over a pet that
 // its user could not have changed. Empty when it may;
 // std::errc::permission_denied when it may not, and on POSIX
-// std::errc::operation_not_permitted for a file marked immutable (chattr
-// +i), which nobody may replace. On Windows, a sharing violation (see
+// std::errc::operation_not_permitted for a file marked immutable or
+// append-only (chattr +i, +a), which nobody may replace (the mark is then
+// in status.Rights.ForbiddingMark). On Windows, a sharing violation (see
 // IsFileInUse) when another program holds the file so that it may not be
 // written. opened is the file at path as the load opened it, or NoFile;
 // status is its status, whose caller has refused a file MarkedReadOnly.
@@ -209,25 +221,30 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
 // What is at the temporary's name of a pet, for a save or a rescue that
 // finds something there.
 enum class AtTemporaryName {
-  Nothing,     // nothing is there (any more): the name is free
-  Removed,     // a temporary abandoned by a killed save; it was removed
-  HeldBySave,  // a running save holds it
-  NotAFile,    // a folder, pipe, link or other thing that is not a file
-  OthersFile,  // another user's file, which this user may not remove or
-               // not even look into (POSIX)
-  Leftover,    // (LookAtTemporaryName only) a file ClearAbandoned would
-               // remove, or find held by a running save
+  Nothing,            // nothing is there (any more): the name is free
+  Removed,            // a temporary abandoned by a killed save; it was removed
+  HeldBySave,         // a running save holds it
+  NotAFile,           // a folder, pipe, link or other thing that is not a file
+  OthersFile,         // another user's file, which a rescue never removes,
+                      // though the folder would let this user (POSIX)
+  OthersFileKeptOut,  // another user's file, which the folder (sticky)
+                      // keeps this user from removing too (POSIX)
+  Leftover,           // (LookAtTemporaryName only) a file ClearAbandoned would
+                      // remove, or find held by a running save
 };
-// Looks at path once and removes a regular file there that no running save
-// holds. Fails (with the system's error) only when the look or the removal
-// fails. owner is set to the file's owner for OthersFile.
+// Looks at path once and removes a regular file there of this user's that
+// no running save holds; another user's file is left, whatever the folder
+// would allow, unless savesOwn (a save removing its own temporary, which
+// may have been given to the pet's owner already). Fails (with the
+// system's error) only when the look or the removal fails. owner is set to
+// the file's owner for OthersFile and OthersFileKeptOut.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
-                               std::uint32_t& owner);
+                               std::uint32_t& owner, bool savesOwn = false);
 
 // What ClearAbandoned would find at path, for a rescue that writes nothing
-// (a dry run): the same look and the same answer, NotAFile and OthersFile
-// included, but nothing is removed, locked or changed, so that a running
-// save is never disturbed; a plain file that ClearAbandoned would remove or
+// (a dry run): the same look and the same answer, NotAFile and another
+// user's file included, but nothing is removed, locked or changed, so
+// that a running save is never disturbed; a plain file that ClearAbandoned would remove or
 // find held by a running save is Leftover. folder holds path.
 std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
                                     AtTemporaryName& found, std::uint32_t& owner);

@@ -4,6 +4,7 @@
 // exactly old or exactly new.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -126,6 +127,96 @@ TEST(BatchFlush, APetThatFailedIsNotNamedByTheFolderFlush) {
                          ": is too short to be a pet file (10 bytes; a pet file has at least " +
                          std::to_string(pet::MinimumPetSize) + " bytes)\n" + FlushFailed(rescued));
   EXPECT_EQ(ReadFile(rescued), NewPet());
+}
+
+// A folder made read-only half way through a batch (a disk remounted):
+// the next pet is refused before its stats, in the words a lone pet gets
+// there, although the batch had found the folder writable.
+TEST(BatchFlush, AFolderMadeReadOnlyHalfWayRefusesTheNextPetBeforeItsStats) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.Path() / "pets";
+  std::filesystem::create_directory(folder);
+  const std::string first = (folder / "One.pet").string();
+  const std::string second = (folder / "Two.pet").string();
+  WriteFile(first, OldPet());
+  WriteFile(second, OldPet());
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount a folder here (" << std::strerror(errno)
+                 << "): needs root, and a system that allows mounts";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{folder.string()};
+  const auto readOnly = [&] {
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+  };
+
+  int checks = 0;
+  int remounted = -1;
+  CliRun run{};
+  {
+    // The second pet's look at its folder comes after the first is in place.
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::CheckFolder && ++checks == 2) remounted = readOnly() == 0 ? 0 : errno;
+      return 0;
+    });
+    run = RunCli({"rescue", first, second});
+  }
+  ASSERT_EQ(remounted, 0) << std::strerror(remounted);
+  const CliRun lone = RunCli({"rescue", second});
+  const std::string refusal = "pellorin-cli: " + second +
+                              ": the pet file is on a read-only disk or file system, so it "
+                              "cannot be replaced; make the disk writable and try again\n";
+  EXPECT_EQ(lone.err, refusal);
+  EXPECT_EQ(lone.out, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, refusal);
+  EXPECT_NE(run.out.find(first + ":\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(second + ":"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(first), NewPet());
+  EXPECT_EQ(ReadFile(second), OldPet());
+}
+
+// A folder whose writing is taken away half way through a batch: the pet
+// whose temporary cannot be made there shows the batch's noted answer was
+// wrong, and the pets after it are refused before their stats.
+TEST(BatchFlush, AFolderThatTurnsOutNotWritableIsAskedAgain) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root makes its temporary whatever the folder's mode; this runs as an "
+                    "ordinary user (scripts/test-as-user.sh)";
+  }
+  TempDir dir;
+  const std::filesystem::path folder = dir.Path() / "pets";
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> pets;
+  for (const char* name : {"One.pet", "Two.pet", "Three.pet"}) {
+    pets.push_back((folder / name).string());
+    WriteFile(pets.back(), OldPet());
+  }
+  int checks = 0;
+  CliRun run{};
+  {
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::CheckFolder && ++checks == 2) {
+        std::filesystem::permissions(folder, std::filesystem::perms(0555));
+      }
+      return 0;
+    });
+    run = RunCli({"rescue", pets[0], pets[1], pets[2]});
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pellorin-cli: " + pets[1] +
+                         ": cannot create a temporary file in the pet file's folder: " +
+                         std::strerror(EACCES) + " (error " + std::to_string(EACCES) +
+                         ")\npellorin-cli: " + pets[2] +
+                         ": the pet file's folder does not allow writing, so the pet file cannot "
+                         "be replaced; allow writing to the folder and try again\n");
+  EXPECT_EQ(run.out.find(pets[2] + ":"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(pets[0]), NewPet());
+  EXPECT_EQ(ReadFile(pets[1]), OldPet());
+  EXPECT_EQ(ReadFile(pets[2]), OldPet());
 }
 
 // Killed before any step of a batch of three pets, the folder's flush at its

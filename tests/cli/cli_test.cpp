@@ -507,9 +507,14 @@ constexpr char InTheWay[] =
     "cannot be saved, because HIDDEN is in the way: a folder, pipe, link or other thing that no "
     "save left there; move it away, then try again";
 constexpr char TheirsInTheWay[] =
-    "cannot be saved, because HIDDEN, a file of user 4001, is in the way (left by a rescue of "
-    "theirs, running or interrupted), and only they may remove it; ask user 4001 (or an "
-    "administrator) to remove it, then try again";
+    "cannot be saved, because HIDDEN, a file of user 4001, is in the way (perhaps left by a "
+    "rescue of theirs, running or interrupted), and a rescue never removes another user's file; "
+    "ask user 4001 whether it is still needed, remove it (or let them) if not, then try again";
+constexpr char TheirsKeptOut[] =
+    "cannot be saved, because HIDDEN, a file of user 4001, is in the way (perhaps left by a "
+    "rescue of theirs, running or interrupted), and a rescue never removes another user's file; "
+    "in this folder only they, the folder's owner or an administrator may remove it: ask user "
+    "4001 to remove it, then try again";
 
 INSTANTIATE_TEST_SUITE_P(
     Pets, DryRunOfARefusedPet,
@@ -555,8 +560,8 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink(kept, pet::TemporaryNameFor(path));
                    },
                    false, InTheWay},
-        // Another user's file there, which the rescuer may not look into, or
-        // not remove from a sticky folder, stays theirs.
+        // Another user's file there stays theirs, whether or not the folder
+        // would let the rescuer remove it.
         RefusedPet{"SomeoneElsesUnreadableFileAtTheHiddenName",
                    [](const std::string& path) {
                      PutSomeoneElsesFileAtTheHiddenName(path, fs::perms(0600), fs::perms(0777));
@@ -566,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& path) {
                      PutSomeoneElsesFileAtTheHiddenName(path, fs::perms(0644), fs::perms(01777));
                    },
-                   true, TheirsInTheWay}),
+                   true, TheirsKeptOut}),
     [](const testing::TestParamInfo<RefusedPet>& info) { return std::string(info.param.name); });
 
 // Sets an environment variable for one test, or unsets it.

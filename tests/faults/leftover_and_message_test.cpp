@@ -232,12 +232,16 @@ TEST(TemporaryName, OfLongNamesThatBeginAlikeIsEachPetsOwn) {
   EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
-// Another user's file at the temporary's name, which this user may not look
-// into (a save's temporary is its owner's alone) or not remove (a sticky
-// folder): named as theirs, and left alone with the pet.
+// Another user's file at the temporary's name is never removed, by root
+// or the folder's owner either, whatever its mode and the folder's sticky
+// bit: named as theirs, with what this rescuer may do about it, and left
+// alone with the pet.
+enum class RescuerIs { Root, FolderOwner, AnotherUser };
+
 struct OthersFile {
   const char* name;
-  std::uint32_t folderMode;
+  RescuerIs rescuer;
+  bool sticky;
   std::uint32_t fileMode;
 };
 
@@ -246,25 +250,32 @@ void PrintTo(const OthersFile& file, std::ostream* out) { *out << file.name; }
 class OthersFileInTheWay : public testing::TestWithParam<OthersFile> {};
 
 TEST_P(OthersFileInTheWay, IsNamedAsTheirsAndLeftAlone) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user's";
-  constexpr uid_t Theirs = 4001, Rescuer = 4002;
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make the file, the folder and the pet other users'";
+  }
+  const OthersFile& file = GetParam();
+  constexpr uid_t Theirs = 4001, OtherUser = 4002, FolderOwner = 4003;
+  const uid_t rescuer = file.rescuer == RescuerIs::Root          ? 0
+                        : file.rescuer == RescuerIs::FolderOwner ? FolderOwner
+                                                                 : OtherUser;
   TempDir dir;
   const fs::path folder = dir.Path() / "shared";
   fs::create_directory(folder);
-  ASSERT_EQ(::chmod(folder.c_str(), GetParam().folderMode), 0);
+  ASSERT_EQ(::chown(folder.c_str(), FolderOwner, FolderOwner), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), file.sticky ? 01777 : 0777), 0);
   const std::string path = (folder / "Whiskers.pet").string();
   const std::string temporary = pet::TemporaryNameFor(path);
   WriteFile(path, OldPet());
-  ASSERT_EQ(::chown(path.c_str(), Rescuer, Rescuer), 0);
+  ASSERT_EQ(::chown(path.c_str(), rescuer, rescuer), 0);
   WriteFile(temporary, Bytes(100, 1));
   ASSERT_EQ(::chown(temporary.c_str(), Theirs, Theirs), 0);
-  ASSERT_EQ(::chmod(temporary.c_str(), GetParam().fileMode), 0);
+  ASSERT_EQ(::chmod(temporary.c_str(), file.fileMode), 0);
   const std::string said = dir.File("said");
   WriteFile(said, {});
   ASSERT_EQ(::chmod(said.c_str(), 0666), 0);
 
   const int status = InChild([&] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(Rescuer) != 0 || ::setuid(Rescuer) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(rescuer) != 0 || ::setuid(rescuer) != 0) {
       ::_exit(3);
     }
     LoadAndRescue(path);
@@ -273,48 +284,98 @@ TEST_P(OthersFileInTheWay, IsNamedAsTheirsAndLeftAlone) {
   });
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const Bytes message = ReadFile(said);
+  // Only another user in a sticky folder is kept from removing it.
+  const bool keptOut = file.sticky && file.rescuer == RescuerIs::AnotherUser;
   EXPECT_EQ(std::string(message.begin(), message.end()),
             path + ": cannot be saved, because " + temporary +
-                ", a file of user 4001, is in the way (left by a rescue of theirs, running or "
-                "interrupted), and only they may remove it; ask user 4001 (or an administrator) "
-                "to remove it, then try again");
+                ", a file of user 4001, is in the way (perhaps left by a rescue of theirs, "
+                "running or interrupted), and a rescue never removes another user's file; " +
+                (keptOut ? "in this folder only they, the folder's owner or an administrator "
+                           "may remove it: ask user 4001 to remove it, then try again"
+                         : "ask user 4001 whether it is still needed, remove it (or let them) "
+                           "if not, then try again"));
   EXPECT_EQ(ReadFile(path), OldPet());
   EXPECT_EQ(ReadFile(temporary), Bytes(100, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OthersFileInTheWay,
-                         testing::Values(OthersFile{"Unreadable", 0777, 0600},
-                                         OthersFile{"InAStickyFolder", 01777, 0644}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rescuers, OthersFileInTheWay,
+    testing::Values(OthersFile{"RootStickyPlain", RescuerIs::Root, true, 0644},
+                    OthersFile{"RootStickyUnreadable", RescuerIs::Root, true, 0600},
+                    OthersFile{"RootPlain", RescuerIs::Root, false, 0644},
+                    OthersFile{"RootUnreadable", RescuerIs::Root, false, 0600},
+                    OthersFile{"FolderOwnerStickyPlain", RescuerIs::FolderOwner, true, 0644},
+                    OthersFile{"FolderOwnerStickyUnreadable", RescuerIs::FolderOwner, true, 0600},
+                    OthersFile{"FolderOwnerPlain", RescuerIs::FolderOwner, false, 0644},
+                    OthersFile{"FolderOwnerUnreadable", RescuerIs::FolderOwner, false, 0600},
+                    OthersFile{"AnotherUserStickyPlain", RescuerIs::AnotherUser, true, 0644},
+                    OthersFile{"AnotherUserStickyUnreadable", RescuerIs::AnotherUser, true, 0600},
+                    OthersFile{"AnotherUserPlain", RescuerIs::AnotherUser, false, 0644},
+                    OthersFile{"AnotherUserUnreadable", RescuerIs::AnotherUser, false, 0600}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- What a rescue cannot do to the pet file itself ---------------------------
 
-// A pet marked immutable cannot be replaced, by root either: refused at the
-// load, in words, though show and a dry run may read it.
-TEST(ImmutablePet, IsRefusedAtTheLoadInWords) {
+// A pet marked immutable or append-only cannot be replaced, by root either:
+// refused at the load, naming the mark, before anything is written, though
+// show and a dry run may read it; also when a link was chosen.
+struct ForbiddingMark {
+  const char* name;
+  int flag;
+  const char* words;
+  bool throughLink;
+};
+
+void PrintTo(const ForbiddingMark& mark, std::ostream* out) { *out << mark.name; }
+
+class MarkedPet : public testing::TestWithParam<ForbiddingMark> {};
+
+TEST_P(MarkedPet, IsRefusedAtTheLoadNamingTheMark) {
+  const ForbiddingMark mark = GetParam();
   TempDir dir;
-  const std::string path = OldPetIn(dir);
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string pet = OldPetIn(dir);
+  std::string path = pet;
+  if (mark.throughLink) {
+    path = dir.File("Link.pet");
+    fs::create_symlink(pet, path);
+  }
+  const int descriptor = ::open(pet.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(descriptor, 0);
   int flags = 0;
   const bool marked = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
-                      (flags |= FS_IMMUTABLE_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+                      (flags |= mark.flag, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
   if (!marked) {
     ::close(descriptor);
-    GTEST_SKIP() << "cannot mark a file immutable here (needs root and chattr flags)";
+    GTEST_SKIP() << "cannot mark a file " << mark.words
+                 << " here (needs root and a file system with chattr flags, such as ext4)";
   }
+  const std::vector<std::string> before = dir.Entries();
   const std::string message = FailureOf([&] { pet::LoadPet(path); });
+  const std::vector<std::string> after = dir.Entries();
+  const CliRun run = RunCli({"rescue", path});
   const std::string read = FailureOf([&] { pet::LoadPet(path, pet::LoadFor::Reading); });
-  flags &= ~FS_IMMUTABLE_FL;
+  flags &= ~mark.flag;
   ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
   ::close(descriptor);
-  EXPECT_EQ(message, path +
-                         ": the pet file is marked immutable, so nothing may replace it; remove "
-                         "the mark (as root: chattr -i) and try again");
+  const std::string refusal = path + ": the pet file is marked " + mark.words +
+                              ", so nothing may replace it; remove the mark (as root: chattr " +
+                              (mark.flag == FS_APPEND_FL ? "-a" : "-i") + ") and try again";
+  EXPECT_EQ(message, refusal);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "pellorin-cli: " + refusal + "\n");
   EXPECT_EQ(read, "");
-  EXPECT_EQ(ReadFile(path), OldPet());
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  EXPECT_EQ(ReadFile(pet), OldPet());
+  EXPECT_EQ(dir.Entries(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, MarkedPet,
+    testing::Values(ForbiddingMark{"Immutable", FS_IMMUTABLE_FL, "immutable", false},
+                    ForbiddingMark{"AppendOnly", FS_APPEND_FL, "append-only", false},
+                    ForbiddingMark{"AppendOnlyThroughALink", FS_APPEND_FL, "append-only", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A pet file with other names (hard links): the rescue replaces it under
 // the name chosen, and says that the others keep the old pet.

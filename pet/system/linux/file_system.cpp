@@ -95,12 +95,21 @@ bool StickyFolderKeepsOut(const struct stat& folder, std::uint32_t owner) {
   return user != 0 && (folder.st_mode & S_ISVTX) != 0 && user != folder.st_uid && user != owner;
 }
 
-// Another user's file at a temporary's name that this user may not open (a
-// save's temporary is its owner's alone) or remove (a sticky folder), error
-// being what the open or the removal failed with: whether a save of theirs
-// still runs cannot be told, and it is theirs to remove.
-bool IsOthersFile(int error, const struct stat& named) {
-  return (error == EACCES || error == EPERM) && named.st_uid != ::geteuid();
+// What another user's file at a temporary's name is to this user, who
+// never removes it (a rescue of theirs may still be running, and it is
+// theirs): one the folder would let this user remove (root, the folder's
+// owner, a folder without the sticky bit), or one it keeps this user from.
+AtTemporaryName OthersFileIn(const std::string& folder, std::uint32_t owner) {
+  struct stat holder {};
+  const bool keptOut = ::stat(folder.c_str(), &holder) != 0 || StickyFolderKeepsOut(holder, owner);
+  return keptOut ? AtTemporaryName::OthersFileKeptOut : AtTemporaryName::OthersFile;
+}
+
+// The folder that holds the file at path.
+std::string FolderHolding(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Opens the file at a temporary's name to look into it, never following a
@@ -181,16 +190,34 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return {};
 }
 
+std::error_code CheckStillWritable(const std::string& folder) {
+  if (IsOnReadOnlyFileSystem(folder)) return std::make_error_code(std::errc::read_only_file_system);
+  return {};
+}
+
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
                                        FileStatus& status, std::uint32_t user) {
+  // A file reached through a link is opened here for its flags alone.
+  const int looked =
+      opened != NoFile ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int descriptor = opened != NoFile ? static_cast<int>(opened) : looked;
+  int flags = 0;
+  const bool hasFlags = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  if (looked >= 0) ::close(looked);
+  const std::uint32_t marks = hasFlags ? static_cast<std::uint32_t>(flags) : 0;
+  // Neither may be renamed over or removed, by root either.
+  if ((marks & FS_IMMUTABLE_FL) != 0) {
+    status.Rights.ForbiddingMark = 'i';
+    return std::make_error_code(std::errc::operation_not_permitted);
+  }
+  if ((marks & FS_APPEND_FL) != 0) {
+    status.Rights.ForbiddingMark = 'a';
+    return std::make_error_code(std::errc::operation_not_permitted);
+  }
   if (opened != NoFile) {
-    int flags = 0;
     status.Rights.FlagsRead = true;
-    status.Rights.HasFlags = ::ioctl(static_cast<int>(opened), FS_IOC_GETFLAGS, &flags) == 0;
-    status.Rights.Flags = status.Rights.HasFlags ? static_cast<std::uint32_t>(flags) : 0;
-    if ((status.Rights.Flags & FS_IMMUTABLE_FL) != 0) {
-      return std::make_error_code(std::errc::operation_not_permitted);
-    }
+    status.Rights.HasFlags = hasFlags;
+    status.Rights.Flags = marks;
     // The owner's access list entry is the owner's mode bits, whose write
     // bit the caller checked: the owner, and root, may write it.
     if (user == 0 || user == status.Rights.Owner) return {};
@@ -302,7 +329,7 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
 }
 
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
-                               std::uint32_t& owner) {
+                               std::uint32_t& owner, bool savesOwn) {
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) {
     found = AtTemporaryName::Nothing;
@@ -313,14 +340,16 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
     return {};
   }
   owner = named.st_uid;
-  const auto othersFile = [&](int error) {
-    if (!IsOthersFile(error, named)) return false;
-    found = AtTemporaryName::OthersFile;
+  const auto othersFile = [&](uid_t fileOwner) {
+    if (savesOwn || fileOwner == ::geteuid()) return false;
+    owner = fileOwner;
+    found = OthersFileIn(FolderHolding(path), owner);
     return true;
   };
+  // Never opened, locked or removed, whatever the folder would allow.
+  if (othersFile(named.st_uid)) return {};
   const int descriptor = OpenToLookInto(path);
   if (descriptor < 0) {
-    if (othersFile(errno)) return {};
     // Gone meanwhile: its save finished or gave up.
     found = AtTemporaryName::Nothing;
     return errno == ENOENT ? std::error_code() : LastError();
@@ -336,13 +365,15 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
     }
   } else if (::fstat(descriptor, &held) != 0) {
     result = LastError();
+  } else if (othersFile(held.st_uid)) {
+    // Given to another user meanwhile.
   } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
              named.st_ino == held.st_ino) {
     // Still the file locked here, so no save can be writing it: remove it
     // while the lock keeps others away.
     if (::unlink(path.c_str()) == 0) {
       found = AtTemporaryName::Removed;
-    } else if (!othersFile(errno) && errno != ENOENT) {
+    } else if (errno != ENOENT) {
       result = LastError();
     }
   }
@@ -362,23 +393,8 @@ std::error_code LookAtTemporaryName(const std::string& path, const std::string& 
     return {};
   }
   owner = named.st_uid;
-  // ClearAbandoned's open, without its lock.
-  const int descriptor = OpenToLookInto(path);
-  if (descriptor < 0) {
-    if (IsOthersFile(errno, named)) {
-      found = AtTemporaryName::OthersFile;
-      return {};
-    }
-    return errno == ENOENT ? std::error_code() : LastError();
-  }
-  ::close(descriptor);
-  // Its removal, asked of the folder's rules instead of tried; the folder
-  // itself lets this user write (the load checked that).
-  struct stat holder {};
-  if (::stat(folder.c_str(), &holder) != 0) return LastError();
-  found = StickyFolderKeepsOut(holder, owner) && IsOthersFile(EPERM, named)
-              ? AtTemporaryName::OthersFile
-              : AtTemporaryName::Leftover;
+  // ClearAbandoned's answer for another user's file, which it never opens.
+  found = owner == ::geteuid() ? AtTemporaryName::Leftover : OthersFileIn(folder, owner);
   return {};
 }
 

@@ -222,6 +222,8 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
   return std::make_error_code(std::errc::permission_denied);
 }
 
+std::error_code CheckStillWritable(const std::string&) { return {}; }
+
 std::uint32_t EffectiveUser() { return 0; }
 
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile, FileStatus&,
@@ -349,7 +351,8 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t, NativeFi
   return {};
 }
 
-std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&) {
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&,
+                               bool) {
   const std::wstring wide = text::ToWide(path);
   found = AtTemporaryName::Nothing;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
