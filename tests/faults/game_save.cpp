@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "tests/faults/fault_support.h"
 
@@ -18,6 +20,20 @@ constexpr char SaveWaits = 'w';
 
 void Tell(int pipe, char what) {
   while (::write(pipe, &what, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits, a few seconds at most, until child sleeps in its open of the pet,
+// held back by the rescue's guard (a lease), so that the save it then makes
+// is the one the test places at its step, not one that opens the pet later.
+void WaitUntilBlockedOnTheGuard(pid_t child) {
+  const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream in(wchan);
+    std::string where;
+    std::getline(in, where);
+    if (where.find("break_lease") != std::string::npos) return;
+    ::usleep(10'000);
   }
 }
 
@@ -59,6 +75,7 @@ GameSave::GameSave(const std::string& path, bool opensIt, std::function<void()> 
   }
   ::close(ends[0]);
   waited_ = what == SaveWaits;
+  if (waited_) WaitUntilBlockedOnTheGuard(child);
 }
 
 GameSave::~GameSave() { Finish(); }
