@@ -118,6 +118,26 @@ TEST_F(WindowRescue, RescuesThePetAsTheCommandLineDoes) {
   EXPECT_EQ(StatsOf(ReadFile(pet)), RunawayRescued);
 }
 
+// A save that fails before the replace leaves the pet file as it was, and
+// the report says so after the stats, before the box tells why.
+TEST_F(WindowRescue, AFailedSaveEndsTheReportSayingThePetWasNotChanged) {
+  const std::string pet = AdoptedPet(Runaway);
+  const Bytes before = ReadFile(pet);
+  pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
+    return step == pet::SaveStep::WriteBlock ? ENOSPC : 0;
+  };
+  ClickChoosing(pet);
+  pet::InstalledSaveFaultHook = nullptr;
+
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].text.toStdString().find("No space left on device"), std::string::npos)
+      << errors_[0].text.toStdString();
+  QStringList report = RescueReport();
+  report << "not saved: this rescue did not change the pet file";
+  EXPECT_EQ(MemoLines(), report);
+  EXPECT_EQ(ReadFile(pet), before);
+}
+
 TEST_F(WindowRescue, APetWithoutNeglectIsShownAndLeftAlone) {
   StatValues content = Runaway;
   content[pet::Neglect] = 0;

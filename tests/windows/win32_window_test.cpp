@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "front/window_layout.h"
 #include "pet/pet_image.h"
 #include "pet/stat_table.h"
+#include "pet/system/fault_seam.h"
 #include "tests/test_files.h"
 #include "tests/windows/windows_support.h"
 #include "text/wide_text.h"
@@ -401,6 +403,27 @@ TEST_F(Win32Window, TheButtonRescuesThePetIntoTheMemoAndIsDisabledMeanwhile) {
   }
   EXPECT_EQ(TextOf(form_->Memo1) + L"\r\n", expected);
   EXPECT_EQ(StatsOf(ReadFile(chooser_.chosen)), (StatValues{100, 100, 50, 3, 50, 0, 35, 0, 12}));
+}
+
+// A save that fails before the replace leaves the pet file as it was, and
+// the report says so after the stats, before the box tells why.
+TEST_F(Win32Window, AFailedSaveEndsTheReportSayingThePetWasNotChanged) {
+  chooser_.chosen = dir_.File("Whiskers.pet");
+  const Bytes before = ReadFile(Fixture("runaway.pet"));
+  WriteFile(chooser_.chosen, before);
+  pet::InstalledSaveFaultHook = [](pet::SaveStep step) {
+    return step == pet::SaveStep::WriteBlock ? ENOSPC : 0;
+  };
+  ::SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+  pet::InstalledSaveFaultHook = nullptr;
+
+  ASSERT_EQ(errors_.size(), 1u);
+  const std::wstring memo = TextOf(form_->Memo1);
+  const std::wstring last = L"\r\nnot saved: this rescue did not change the pet file";
+  ASSERT_GE(memo.size(), last.size());
+  EXPECT_EQ(memo.substr(memo.size() - last.size()), last);
+  EXPECT_NE(memo.find(L"new info"), std::wstring::npos);
+  EXPECT_EQ(ReadFile(chooser_.chosen), before);
 }
 
 TEST_F(Win32Window, AFailureShowsTheErrorBoxOnceAndTheButtonWorksAgain) {
