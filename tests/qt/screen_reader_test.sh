@@ -45,4 +45,8 @@ cp "$runaway" "$work/home/.wine/drive_c/Petz/Petz5/Adopted Petz/Rex.pet"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
 export WINEPREFIX=$work/home/.wine DISPLAY=:$display QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+# Under AddressSanitizer (the sanitize build): xkbcommon reads the X
+# server's keymap names with strndup on strings that end without a NUL,
+# which strict string checks take for an overflow; the rest stays on.
+[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
 dbus-run-session -- "$python" "$probe" "$pellorin" "$case"
