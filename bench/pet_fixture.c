@@ -85,6 +85,13 @@ static int Make(const char *folder, long count, long size) {
   for (long i = 0; i < size; ++i) pet[i] = (unsigned char)(i * 31 + 7);
   Place(VersionOffset, "\x02\x00\xCB\x0A", 4);
   Place(HeaderSize, SectionMarker, sizeof SectionMarker);
+  /* The game keeps each stat in four bytes, the upper three 0; where the
+   * pet is as short as can be, the next section's marker begins right
+   * after age's first byte and is placed over the rest. */
+  for (size_t i = 0; i < sizeof Stats; ++i) {
+    memset(pet + EnergyOffset + 4 * i, 0, 4);
+    pet[EnergyOffset + 4 * i] = Stats[i];
+  }
   /* The two texts end in a NUL, the first followed by four bytes that are
    * not searched; the stats lie in the first section. */
   const long at = SectionsAt(size);
@@ -96,11 +103,6 @@ static int Make(const char *folder, long count, long size) {
   Place(at + 120, SectionMarker, sizeof SectionMarker);
   Place(at + 160, "PfMaGiCpEtZIII", PictureMarkerLength);
   Place(PayloadEnd(size), "PFMAGICPETZIII", PictureMarkerLength);
-  /* The game keeps each stat in four bytes, the upper three 0. */
-  for (size_t i = 0; i < sizeof Stats; ++i) {
-    memset(pet + EnergyOffset + 4 * i, 0, 4);
-    pet[EnergyOffset + 4 * i] = Stats[i];
-  }
   Store(PayloadSumOffset, Added(pet, HeaderSize, PayloadEnd(size)) & 0xFFFF);
   Store(HeaderSumOffset, HeaderSum(pet));
   for (long i = 1; i <= count; ++i) {
