@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -105,67 +106,76 @@ TEST_F(PellorinCli, RescuesAFullPetTheGameChecksWithNeglectZero) {
   EXPECT_EQ(ReadFile(path), ReadFile(Fixture("full-rescued.pet")));
 }
 
-// A pet the game refuses for its checksums is refused by every command,
-// with nothing reported, and left as it was.
-class DamagedPet : public testing::TestWithParam<std::vector<std::string>> {};
+// A pet the load refuses is refused by every command, with nothing
+// reported, and left as it was: one the game refuses for its checksums, and
+// one laid out as the game writes it with a stat past its byte.
+struct LoadRefusal {
+  const char* name;
+  Bytes (*make)();
+  const char* says;  // after "PATH: "
+};
 
-TEST_P(DamagedPet, IsRefusedWhateverTheCommandAndLeftAsItWas) {
-  TempDir dir;
-  const std::string path = dir.File("pet.pet");
+Bytes DamagedChecksum() {
   Bytes damaged = ReadFile(Fixture("full.pet"));
   damaged[2000] ^= 0x01;
-  WriteFile(path, damaged);
-  std::vector<std::string> args = GetParam();
-  args.push_back(path);
-
-  const CliRun run = RunCli(args);
-
-  EXPECT_EQ(run.status, cli::ExitSomeFailed);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "pellorin-cli: " + path +
-                         ": is damaged: the checksum of its data does not match, so the game would "
-                         "refuse the pet as data corruption; the pet file was left as it was "
-                         "(restore it from a backup)\n");
-  EXPECT_EQ(ReadFile(path), damaged);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
+  return damaged;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, DamagedPet,
-                         testing::Values(std::vector<std::string>{"show"},
-                                         std::vector<std::string>{"rescue"},
-                                         std::vector<std::string>{"rescue", "--dry-run"}));
-
-// A stat past its byte in a pet laid out as the game writes it is refused
-// by every command, with nothing reported, and left as it was.
-class WideStat : public testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(WideStat, IsRefusedWhateverTheCommandAndLeftAsItWas) {
-  TempDir dir;
-  const std::string path = dir.File("pet.pet");
+Bytes WideNeglect() {
   StatValues stats = Runaway;
   stats[pet::Neglect] = 40;
   Bytes wide = MakeGamePet(4000, stats);
   wide[3328] = 1;  // neglect 296
   SetGameChecksums(wide);
-  WriteFile(path, wide);
-  std::vector<std::string> args = GetParam();
+  return wide;
+}
+
+const LoadRefusal LoadRefusals[] = {
+    {"Damaged", DamagedChecksum,
+     "is damaged: the checksum of its data does not match, so the game would refuse the pet as "
+     "data corruption; the pet file was left as it was (restore it from a backup)"},
+    {"WideStat", WideNeglect,
+     "its neglect is 296, more than Pellorin can show or rescue (at most 255); the pet file was "
+     "left as it was"},
+};
+
+class RefusedAtTheLoad
+    : public testing::TestWithParam<std::tuple<LoadRefusal, std::vector<std::string>>> {};
+
+TEST_P(RefusedAtTheLoad, IsRefusedWhateverTheCommandAndLeftAsItWas) {
+  const auto& [refused, command] = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("pet.pet");
+  const Bytes pet = refused.make();
+  WriteFile(path, pet);
+  std::vector<std::string> args = command;
   args.push_back(path);
 
   const CliRun run = RunCli(args);
 
   EXPECT_EQ(run.status, cli::ExitSomeFailed);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "pellorin-cli: " + path +
-                         ": its neglect is 296, more than Pellorin can show or rescue (at most "
-                         "255); the pet file was left as it was\n");
-  EXPECT_EQ(ReadFile(path), wide);
+  EXPECT_EQ(run.err, "pellorin-cli: " + path + ": " + refused.says + "\n");
+  EXPECT_EQ(ReadFile(path), pet);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pet.pet"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, WideStat,
-                         testing::Values(std::vector<std::string>{"show"},
-                                         std::vector<std::string>{"rescue"},
-                                         std::vector<std::string>{"rescue", "--dry-run"}));
+INSTANTIATE_TEST_SUITE_P(Commands, RefusedAtTheLoad,
+                         testing::Combine(testing::ValuesIn(LoadRefusals),
+                                          testing::Values(std::vector<std::string>{"show"},
+                                                          std::vector<std::string>{"rescue"},
+                                                          std::vector<std::string>{"rescue",
+                                                                                   "--dry-run"})),
+                         [](const auto& info) {
+                           const std::vector<std::string>& command = std::get<1>(info.param);
+                           std::string name = std::get<0>(info.param).name;
+                           for (const std::string& word : command) {
+                             for (const char c : word) {
+                               if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                           }
+                           return name;
+                         });
 
 // A pet whose layout Pellorin does not know is handled as the stat table
 // says, after one line on standard error that its checksums could not be
