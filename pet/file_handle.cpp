@@ -130,21 +130,18 @@ void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
     // Never removed by a rescue, whoever runs it: a rescue of theirs may
     // still be writing it. What this user could do is what the folder says.
     const std::string user = system::UserName(owner);
-    std::string why = "cannot be saved, because ";
-    why.append(name).append(", a file of ").append(user);
-    why.append(
-        ", is in the way (perhaps left by a rescue of theirs, running or interrupted), "
-        "and a rescue never removes another user's file; ");
-    if (found == system::AtTemporaryName::OthersFileKeptOut) {
-      why.append(
-          "in this folder only they, the folder's owner or an administrator may remove "
-          "it: ask ");
-      why.append(user).append(" to remove it, then try again");
-    } else {
-      why.append("ask ").append(user).append(
-          " whether it is still needed, remove it (or let them) if not, then try again");
-    }
-    throw Refusal(std::errc::file_exists, displayPath, why);
+    const std::string advice =
+        found == system::AtTemporaryName::OthersFileKeptOut
+            ? "in this folder only they, the folder's owner or an administrator may remove it: "
+              "ask " +
+                  user + " to remove it, then try again"
+            : "ask " + user +
+                  " whether it is still needed, remove it (or let them) if not, then try again";
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name + ", a file of " + user +
+                      ", is in the way (perhaps left by a rescue of theirs, running or "
+                      "interrupted), and a rescue never removes another user's file; " +
+                      advice);
   }
   if (found == system::AtTemporaryName::NotAFile) {
     throw Refusal(std::errc::file_exists, displayPath,
@@ -189,43 +186,33 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   Abandon();
   displayPath_ = path;
   target_.clear();
+  const bool rescue = access == Access::ReadWrite;
   // One open, read-only and without waiting, then a look at what it opened:
   // nothing is written through it, so even a pipe or device there is only
   // refused. A link, or a system that cannot, takes the look first.
-  if (!system::OpenPlainFile(path, file_, opened_)) {
-    try {
-      RefuseIfNoPetFile(path, opened_);
-      if (access == Access::ReadWrite) {
-        CheckReplaceable(path, opened_, target_, batch, file_);
-        GuardAgainstWriters(path);
-      }
-    } catch (...) {
+  const bool plain = !system::OpenPlainFile(path, file_, opened_);
+  if (!plain) {
+    const FileStatus examined =
+        rescue ? ExamineForWriting(path, target_, batch) : StatusOfPetFile(path);
+    const std::error_code error = system::OpenFile(path, access, file_, opened_);
+    if (rescue && system::IsFileInUse(error)) throw HeldOpenByAnotherProgram(path);
+    Check(error, "open the pet file");
+    opened_.IsLink = examined.IsLink;
+    opened_.Rights.Flags = examined.Rights.Flags;
+    // Something else took the file's place between the look and the open.
+    if (opened_.Kind != FileKind::Regular || !(opened_.Identity == examined.Identity)) {
       Abandon();
-      throw;
+      throw Refusal(std::errc::device_or_resource_busy, path,
+                    "the pet file was replaced while it was being opened; try again");
     }
-    return opened_;
   }
-  const FileStatus examined =
-      access == Access::ReadWrite ? ExamineForWriting(path, target_, batch) : StatusOfPetFile(path);
-  const std::error_code error = system::OpenFile(path, access, file_, opened_);
-  if (access == Access::ReadWrite && system::IsFileInUse(error)) {
-    throw HeldOpenByAnotherProgram(path);
-  }
-  Check(error, "open the pet file");
-  opened_.IsLink = examined.IsLink;
-  // Something else took the file's place between the look and the open.
-  if (opened_.Kind != FileKind::Regular || !(opened_.Identity == examined.Identity)) {
+  try {
+    if (plain) RefuseIfNoPetFile(path, opened_);
+    if (plain && rescue) CheckReplaceable(path, opened_, target_, batch, file_);
+    if (rescue) GuardAgainstWriters(path);
+  } catch (...) {
     Abandon();
-    throw Refusal(std::errc::device_or_resource_busy, path,
-                  "the pet file was replaced while it was being opened; try again");
-  }
-  if (access == Access::ReadWrite) {
-    try {
-      GuardAgainstWriters(path);
-    } catch (...) {
-      Abandon();
-      throw;
-    }
+    throw;
   }
   return opened_;
 }
@@ -294,21 +281,16 @@ void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
 
 void FileHandle::CopyMetadata(const system::Metadata& pet, const std::string& folder,
                               FolderFlushBatch* batch) {
-  // The steps run their setting calls through RunSaveStep themselves.
-  // What the new file has, known since its creation.
+  // What the new file has is known since its creation.
   system::CopyOutcome outcome;
-  outcome.Known = true;
   outcome.Now = opened_.Rights;
   outcome.MayHaveInheritedList = FolderPassesOnAccessList(batch, folder);
   Check(system::CopyOwner(file_, pet, outcome), "give the new pet file its owner");
   Check(system::CopyAttributes(file_, pet), "give the new pet file its extended attributes");
   Check(system::CopyAccessList(file_, pet, outcome), "give the new pet file its access list");
   Check(system::CopyMode(file_, pet, outcome), "give the new pet file its permissions");
-  // A new file starts with no flags but those its folder passes on: with
-  // none on the pet to carry and none from the folder, nothing to look at.
-  if (pet.CarriesFlags || (pet.HasFlags && FolderPassesOnFlags(batch, folder))) {
-    Check(system::CopyFlags(file_, pet), "give the new pet file its flags");
-  }
+  Check(system::CopyFlags(file_, pet, FolderPassesOnFlags(batch, folder)),
+        "give the new pet file its flags");
 }
 
 void FileHandle::SyncToDisk() {

@@ -1,6 +1,6 @@
 #include "pet/file_path.h"
 
-#include "pet/system/file_system.h"
+#include "pet/system/file_calls.h"
 
 namespace pet {
 

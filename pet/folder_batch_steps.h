@@ -18,12 +18,11 @@
 namespace pet {
 
 // The steps of a save that a FolderFlushBatch (pet/folder_flush.h) takes
-// over or answers once for its pets. batch is the one the load belongs to
-// (LoadRecord::Batch); without one (null), they run at once.
+// over or answers once for its pets; without a batch (null) they run at
+// once. What each remembered answer saves: bench/README.md.
 
 // What is true of a pet once its new file is in place although part of its
-// save failed: each part in the words it has alone, all of it told in one
-// message that names the pet once.
+// save failed, each part in its own words, told in one message.
 struct ToldAfterReplace {
   std::vector<PetFileError> Parts;
   // The one message, or nothing when all went well.
@@ -44,61 +43,47 @@ struct FolderFlushBatch::Notes {
   };
   std::vector<PendingFolder> Folders;
   std::unordered_map<std::string, std::size_t> IndexOf;
-  // The answers of CheckFolderAllowsReplacing, by folder and file owner.
+  // The answers asked once a batch, by what each depends on.
   std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
-  // The answers of FolderPassesOnFlags and FolderPassesOnAccessList, by
-  // folder.
   std::unordered_map<std::string, bool> PassesOnFlags;
   std::unordered_map<std::string, bool> PassesOnAccessList;
-  // The answer of EffectiveUser.
   std::optional<std::uint32_t> User;
-  // The answers of CheckRightsCanBeKept, by folder, owner, group and mode.
   std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
       RightsKept;
 };
 
-// What the save of the pet at path says when the disk refuses to flush its
-// folder.
+// The disk refused to flush the folder of the pet at path.
 PetFileError FolderFlushFailure(const std::error_code& error, const std::string& path);
 
-// The system call of SyncFolder, a step of the save.
 std::error_code SyncFolderStep(const std::string& folder);
 
-// After SavePet's replace: flushes folder now and returns all that is told
-// of the pet at path, a refused flush last, as one message; or, in a batch,
-// notes the folder and told for the batch's Flush, which tells them so.
+// After the replace: flushes folder now and returns all that is told of
+// the pet at path as one message, a refused flush last; in a batch, notes
+// both for its Flush.
 std::optional<PetFileError> FlushFolderOfReplaced(FolderFlushBatch* batch, const std::string& path,
                                                   const std::string& folder, ToldAfterReplace told);
 
-// system::CheckFolderAllowsReplacing, asked once a batch for each folder and
-// owner of the file: the pets of one folder get the same answer, unless it
-// turns out wrong. A folder that allowed it is looked at again
-// (system::CheckStillWritable), and asked again once its file system is
-// read-only; any other change shows when a save cannot create its
-// temporary there, which forgets the answers (ForgetFolderAnswers), and
-// the save's own calls still fail safely.
+// system::CheckFolderAllowsReplacing once a batch for each folder and file
+// owner. An answer that allowed it is checked again for each pet
+// (system::CheckStillWritable) and asked anew once the file system is
+// read-only; a temporary that cannot be created forgets the folder's
+// answers (ForgetFolderAnswers).
 std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string& folder,
                                       const system::FileStatus& file);
 
-// Forgets what FolderAllowsReplacing noted of folder in batch (null: none),
-// so that the next pet there asks again.
 void ForgetFolderAnswers(FolderFlushBatch* batch, const std::string& folder);
 
-// system::CheckRightsCanBeKept for the file target in folder, asked once a
-// batch for each folder, owner, group and mode: the pets of one folder that
-// are alike get the same answer.
+// system::CheckRightsCanBeKept once a batch for each folder, owner, group
+// and mode.
 std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,
                                 const std::string& target, const system::FileStatus& file);
 
-// system::EffectiveUser, asked once a batch.
+// system::EffectiveUser once a batch.
 std::uint32_t EffectiveUser(FolderFlushBatch* batch);
 
-// system::FolderPassesOnAccessList, asked once a batch for each folder;
-// without a batch, true, so that the save looks at its new file itself.
+// system::FolderPassesOnAccessList and FolderPassesOnFlags once a batch for
+// each folder; without a batch true, so that the save asks its new file.
 bool FolderPassesOnAccessList(FolderFlushBatch* batch, const std::string& folder);
-
-// system::FolderPassesOnFlags, asked once a batch for each folder; without
-// a batch, true, so that the save looks at its new file itself instead.
 bool FolderPassesOnFlags(FolderFlushBatch* batch, const std::string& folder);
 
 }  // namespace pet

@@ -56,21 +56,16 @@ Match MatchPiece(const LoadRecord& loaded, const std::uint8_t* piece, std::int32
 constexpr std::int32_t PieceSize = 64 * 1024;
 std::uint8_t Piece[PieceSize];
 
-// Reads from the start of a file just opened, or of the one the load kept
-// open, wherever its position is.
-enum class From { Position, Start };
-
-Match CompareContent(const LoadRecord& loaded, system::NativeFile file, From from,
-                     const std::string& path, std::int64_t size) {
+// Reads from the start, wherever the file's position is.
+Match CompareContent(const LoadRecord& loaded, system::NativeFile file, const std::string& path,
+                     std::int64_t size) {
   Match match;
   std::int32_t position = 0;
   while (position < size && (match.AsLoaded || match.AsImage)) {
     std::int32_t done = 0;
     const auto wanted =
         static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - position));
-    if (const std::error_code error = from == From::Start
-                                          ? system::ReadAt(file, position, Piece, wanted, done)
-                                          : system::Read(file, Piece, wanted, done)) {
+    if (const std::error_code error = system::ReadAt(file, position, Piece, wanted, done)) {
       throw IoFailure(error, path, CheckAction);
     }
     // Cut short since it was examined: no longer the bytes of either.
@@ -94,7 +89,7 @@ Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::st
   // Still the very file loaded: what the load kept open reads what is there
   // now, with no second open.
   if (loaded.File != system::NoFile && now.Identity == loaded.Status.Identity) {
-    return CompareContent(loaded, loaded.File, From::Start, path, now.Size);
+    return CompareContent(loaded, loaded.File, path, now.Size);
   }
   system::NativeFile file = system::NoFile;
   system::FileStatus opened;
@@ -105,7 +100,7 @@ Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::st
   Match match{false, false};
   try {
     if (opened.Identity == now.Identity && opened.Size == now.Size) {
-      match = CompareContent(loaded, file, From::Position, path, now.Size);
+      match = CompareContent(loaded, file, path, now.Size);
     }
   } catch (...) {
     system::Close(file);

@@ -20,31 +20,26 @@ struct PetPath {
   std::string Folder;  // File's folder, where the temporary is made
 };
 
-// The path resolved: given with its links followed (ResolveLink) when
-// isLink, and the folder of that. Throws PetFileError.
+// Resolves given once (its link followed when isLink). Throws PetFileError.
 PetPath ResolvePetPath(const std::string& given, bool isLink);
 // given where the file it leads to is known already.
 PetPath PetPathTo(const std::string& given, const std::string& file);
 
-// What a load learnt of the pet file, and a save needs of it: which file
-// it was, its status (identity, size, rights) and the bytes it held, so
-// that a save over it needs no second look and can tell whether something
-// else, such as the game, wrote the file in the meantime. Of the bytes,
-// only those a rescue changes (pet/rescued_bytes.h) are kept as they were:
-// PetImage holds the rest. A save remembers the file it wrote in the same
-// way, for a further save of the same pet. One record, process-wide like
-// PetImage: each load replaces it and takes a new Number, which the
-// LoadedPet it returns carries.
+// What a load learnt of the pet file and its save needs: which file, its
+// status, and the bytes a rescue changes as they were (pet/rescued_bytes.h;
+// PetImage holds the rest), so that the save needs no second look and can
+// tell whether another program wrote the file since. A save then records
+// the file it wrote, for a further save. One record, process-wide like
+// PetImage: each load replaces it and takes a new Number, which its
+// LoadedPet carries.
 struct LoadRecord {
   std::uint64_t Number = 0;  // 0: nothing loaded
-  // The batch of rescues the load was made for, which its save's checks
-  // and folder flush go through (pet/folder_flush.h); null without one.
+  // The batch the load belongs to (pet/folder_flush.h), or null.
   FolderFlushBatch* Batch = nullptr;
   PetPath Path;
   system::FileStatus Status;
-  // The file loaded, left open for the save (see
-  // system::KeepsLoadedFileOpen), and whether it is guarded against
-  // writers.
+  // The file left open for the save (system::KeepsLoadedFileOpen), and
+  // whether it is guarded against writers.
   system::NativeFile File = system::NoFile;
   bool Guarded = false;
   std::int32_t Size = 0;
@@ -57,37 +52,29 @@ struct LoadRecord {
 // The one record.
 LoadRecord& LastLoad();
 
-// The record of the load that loaded names. Throws PetFileError, naming the
-// pet, when another load has replaced it since: its record no longer
-// describes that pet, and PetImage holds another one.
+// The record of loaded's load; throws PetFileError naming the pet when a
+// later load replaced it.
 LoadRecord& RecordOf(const LoadedPet& loaded);
 
-// Makes the record the file at path (with the status given) and the bytes
-// PetImage holds now, as a new load (a new Number). heldOpen is the loaded
-// file, left open for the save, or NoFile, and guarded against writers
-// when guarded is set; it is closed when another file is remembered, the
-// load is forgotten or ReleaseLoadedFile is called.
+// Makes the record a new load (a new Number) of the file at path and of
+// PetImage's bytes; heldOpen (or NoFile), guarded when guarded is set, is
+// closed with the record's next change.
 void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
                         system::NativeFile heldOpen = system::NoFile, bool guarded = false);
-// After a save: the file written and PetImage's bytes, under the same
-// Number, so that a further save of the same pet goes on from there.
+// After a save: the file written and PetImage's bytes, the same Number.
 void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status);
 void ForgetLoadedFile(LoadRecord& loaded);
 
-// Closes the file the load kept open, so that a program waiting to write it
-// goes on: when the rescue has ended, or just before a rename that the
-// system does not allow over an open file. What the load read stays known:
-// a later save of it reads the pet file again to check it.
+// Closes the file the load kept open, so that a program waiting to write
+// it goes on; a later save then reads the pet file again to check it.
 void ReleaseLoadedFile(LoadRecord& loaded);
 
-// Whether another program opened the file the load guarded for writing
-// since (see system::GuardAgainstWriters). False without a guard.
+// Whether the load's guard broke since (false without one).
 bool OpenedForWritingSinceLoad(const LoadRecord& loaded);
 
-// Whether the file whose status is given (the pet file now, or what an
-// exchange handed back) is still the file loaded: the same file, at the
-// size read, not marked read-only since, and, where the load guarded it,
-// opened for writing by nobody since, so that its bytes are those read.
+// Whether status (the pet file now, or what an exchange handed back) is
+// the file loaded: same file, size, not marked read-only, and, where
+// guarded, opened for writing by nobody since.
 bool IsLoadedFile(const LoadRecord& loaded, const system::FileStatus& status);
 
 // What the change check found at the pet file.
@@ -96,16 +83,11 @@ enum class PetOnDisk {
   AlreadySaved,  // holds exactly the bytes PetImage holds now: saved already
 };
 
-// Whether the file now at loaded.Path.File is still the file loaded with
-// the bytes loaded; file times play no part. Where the load's guard still
-// holds, IsLoadedFile is enough, as nobody can have written it; else the
-// file is read and compared, byte for byte, with what the load read
-// (PetImage but at the bytes a rescue changes, which are compared with
-// those kept). Throws PetFileError when another program opened it for
-// writing since (the guard broke), or when it is no longer the file loaded
-// with the bytes loaded (replaced, rewritten, removed or marked read-only
-// since), unless it already holds exactly the bytes of PetImage (another
-// rescue of the same pet saved them). now is the file's status.
+// The change check of docs/promises.md ("The game's save wins"): with the
+// guard holding, IsLoadedFile; else the file is compared byte for byte
+// with what the load read. Throws PetFileError when it was opened for
+// writing or changed (replaced, rewritten, removed, marked read-only)
+// since, unless it holds PetImage's bytes already. now: its status.
 PetOnDisk CheckUnchangedSinceLoad(const LoadRecord& loaded, system::FileStatus& now);
 
 }  // namespace pet

@@ -11,7 +11,8 @@ const char* PetFileError::what() const noexcept { return description_.what(); }
 
 std::string ErrorText(std::error_code code) { return system::ErrorText(code); }
 
-PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action) {
+PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action,
+                       std::string_view consequence) {
   std::string description(path);
   description += ": cannot ";
   description += action;
@@ -27,14 +28,10 @@ PetFileError IoFailure(std::error_code code, std::string_view path, std::string_
     description += "; ";
     description += advice;
   }
-  return PetFileError(code, description);
-}
-
-PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action,
-                       std::string_view consequence) {
-  std::string description = IoFailure(code, path, action).what();
-  description += "; ";
-  description += consequence;
+  if (!consequence.empty()) {
+    description += "; ";
+    description += consequence;
+  }
   return PetFileError(code, description);
 }
 

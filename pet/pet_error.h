@@ -33,14 +33,11 @@ class FailedAfterReplace : public PetFileError {
 // The system's text for code, in English.
 std::string ErrorText(std::error_code code);
 
-// "PATH: cannot ACTION: <system text> (error N)", for a failed system call.
-// A file another program holds (Windows) adds the advice to close the game.
-PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action);
-
-// "PATH: cannot ACTION: <system text> (error N); CONSEQUENCE", for a failed
-// system call whose meaning the action alone does not tell.
+// "PATH: cannot ACTION: <system text> (error N)[; CONSEQUENCE]", for a
+// failed system call; a file another program holds (Windows) adds the
+// advice to close the game.
 PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action,
-                       std::string_view consequence);
+                       std::string_view consequence = {});
 
 // "PATH: PROBLEM", for a file the services refuse on their own judgement.
 PetFileError Refusal(std::errc code, std::string_view path, std::string_view problem);

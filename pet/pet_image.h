@@ -31,23 +31,16 @@ struct Image {
 extern Image PetImage;
 extern std::uint8_t Block[BlockSize];
 
-// Replaces PetImage with the pet file at path, read in BlockSize blocks.
-// Refuses anything that is not a regular file between the length of the stat
-// table and ImageCapacity bytes, the unfinished copy an interrupted save
-// may leave, and a pet whose checksums do not match where Pellorin knows
-// them (see game_checksums.h), which the game refuses already, or where
-// the neglect or a stat it moves into holds more than its byte. For
-// LoadFor::Rewriting (a rescue) also refuses, before anything is read, a
-// file that may not be replaced (marked read-only, immutable or append-only, not
-// writable by this user, in a folder that does not allow writing, or
-// someone else's whose rights a new file could not keep) and a file another
-// program has open for writing (the game still running); the file then
-// stays open, guarded against other writers where the system can, until
-// the save or another end of the rescue (pet/save_pet.h) lets it go. The
-// path is resolved once, here: the LoadedPet returned is what the save
-// takes. batch is the FolderFlushBatch of a rescue of many pets, or null:
-// the load belongs to it, and its save flushes the folder there. Throws
-// PetFileError.
+// Replaces PetImage with the pet file at path, read in BlockSize blocks,
+// and resolves the path once into the LoadedPet the save takes. Refuses
+// what is no regular file between the stat table's length and
+// ImageCapacity bytes, an interrupted save's unfinished copy, and a pet the
+// game refuses already (game_checksums.h) or whose stats overflow. For
+// LoadFor::Rewriting (a rescue), first also what may not be replaced (see
+// docs/promises.md) and a file another program has open for writing; the
+// file then stays open, guarded where the system can, until the save or
+// another end of the rescue (pet/save_pet.h). batch: the FolderFlushBatch
+// of a rescue of many pets, or null. Throws PetFileError.
 LoadedPet LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting,
                   FolderFlushBatch* batch = nullptr);
 

@@ -279,7 +279,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
   const std::uint32_t saver = EffectiveUser(loaded.Batch);
   system::Metadata metadata;
   if (const std::error_code error =
-          system::ReadMetadata(path.File, loaded.File, loaded.Status.Rights, saver, metadata)) {
+          system::ReadMetadata(path.File, loaded.Status.Rights, saver, metadata)) {
     throw IoFailure(error, given, "read the pet file's permissions");
   }
 

@@ -10,47 +10,32 @@ namespace pet {
 // rescue. How a save runs, its states and what each leaves on disk:
 // pet/save_pet.cpp.
 
-// Writes PetImage.Data[0, Size) over the pet file that loaded named. The
-// bytes go to the pet's temporary beside it, which replaces the pet file
-// only once all of them are on disk, so a failed save leaves the pet file
-// exactly as it was. Refuses a LoadedPet of an earlier load (another pet
-// was loaded since), and refuses to replace the pet file if another program
-// opened it for writing or it changed on disk since the load (the game
-// saved it, in place or by rename). When the pet file already holds exactly
-// the bytes of PetImage (another rescue of the same pet saved them
-// meanwhile), the save has nothing left to do and returns. What is true
-// after the replace is all told in one FailedAfterReplace, the new pet being
-// in place: an old pet that could not be removed, a failed flush of the folder
-// (it may not survive a crash), a program that opened the old pet for
-// writing just as it was replaced, and other names (hard links) of the pet
-// file that keep the old pet. Lets go of the loaded pet file however it
+// Writes PetImage.Data[0, Size) over loaded's pet file, keeping the
+// promises of docs/promises.md: through a temporary beside it that
+// replaces it only once all is on disk; refused for a LoadedPet of an
+// earlier load, and when another program opened the pet file for writing
+// or it changed since the load (nothing to do when it holds PetImage's
+// bytes already). What is true after the replace (an old pet not removed,
+// a folder not flushed, a writer of the old pet, other names keeping it)
+// is told in one FailedAfterReplace. Lets go of the pet file however it
 // ends. Throws PetFileError.
 void SavePet(const LoadedPet& loaded);
 
-// The same for the pet file at path: the last load's when it loaded path,
-// else a file not loaded, which gets the refusals of LoadPet for writing
-// and no check for changes.
+// The same for path: the last load's pet when it loaded path, else a file
+// not loaded, with the load's refusals and no change check.
 void SavePet(const std::string& path);
 
-// What a save of the pet loaded for rewriting would refuse before it writes
-// anything, for a rescue that writes nothing (a dry run): the load's
-// refusals are behind it, and what is left is what the save may not clear
-// at the temporary's name (something that is no file, or another user's
-// file this user may not remove), in the save's words. Changes, removes and
-// locks nothing, a leftover of a killed save included, and lets go of the
-// pet file. Throws PetFileError as SavePet would.
+// For a rescue that writes nothing (a dry run): what the save would refuse
+// at the temporary's name (something that is no file, another user's file),
+// in its words; changes, removes and locks nothing; lets go of the pet.
 void CheckSaveCanStart(const LoadedPet& loaded);
 
-// Ends a rescue that writes nothing and clears nothing (a dry run of a pet
-// with nothing to move): lets go of the pet file the load kept open, so
-// that a program waiting to write it goes on.
+// Ends a rescue that writes and clears nothing: lets go of the pet file.
 void ReleaseLoadedPet(const LoadedPet& loaded);
 
-// Removes the temporary a killed save of the loaded pet left, if any and if
-// no running save holds it: one look at one name; another user's file there
-// is left alone. For a rescue that has nothing to write, which it ends: the
-// loaded pet file is let go. Throws PetFileError naming a leftover that
-// cannot be removed.
+// For a rescue with nothing to write, which it ends: removes a temporary a
+// killed save left, unless a running save holds it or it is another
+// user's. Throws PetFileError naming one that cannot be removed.
 void ClearAbandonedTemporary(const LoadedPet& loaded);
 
 }  // namespace pet

@@ -1,44 +1,32 @@
 #pragma once
 
-// The file calls of the thin layer under the pet file core. Everything
-// above it (the block transfer, the refusals, the change check, the
-// temporary's name and policy, and every message) is written once, in pet/,
-// and reaches the system only through the functions below. pet/system/linux/
-// implements them for Linux (its error texts and interrupts, plain POSIX, in
-// pet/system/posix/) and pet/system/windows/ for Windows; CMake builds one
-// of the two.
-//
-// Conventions for every function here:
-// - Paths are UTF-8 std::string; a side that needs another encoding (UTF-16
-//   on Windows) converts at its edge.
-// - A function that can fail returns a std::error_code, empty on success.
-//   POSIX returns errno values in std::generic_category(); Windows returns
-//   GetLastError() values in std::system_category(). The core never looks
-//   at the value except for the few std::errc conditions named below, so a
-//   side maps its own codes to those conditions where this file asks for it.
-// - Nothing here throws, prints or allocates beyond the strings it returns.
-// - Fault tests make a step fail through RunSaveStep (pet/system/fault_seam.h); the
-//   core wraps the calls, so a side does not call RunSaveStep itself (save
-//   for the steps of pet/system/file_metadata.h, which say why).
+// The file calls under the pet file core, which holds all policy and every
+// message; pet/system/linux/ (with pet/system/posix/) and
+// pet/system/windows/ implement them, CMake builds one. Conventions:
+// - Paths are UTF-8; Windows converts at its edge.
+// - A call that can fail returns a std::error_code, empty on success (errno
+//   values in std::generic_category() on POSIX, GetLastError() values in
+//   std::system_category() on Windows); the core tests only the std::errc
+//   conditions named below.
+// - Nothing here throws or prints. The core runs the calls through
+//   RunSaveStep (pet/system/fault_seam.h), save for pet/system/file_metadata.h.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace pet::system {
 
-// The characters that end a folder's name in a path: "/" on POSIX, "\\" and
-// "/" on Windows.
+// The characters that end a folder's name: "/" on POSIX, "\\" and "/" on Windows.
 extern const std::string_view FolderSeparators;
 
 // An open file: a descriptor on POSIX, a HANDLE (cast) on Windows.
 using NativeFile = std::intptr_t;
 inline constexpr NativeFile NoFile = -1;
 
-// What makes a file this file and not another with the same name: device and
-// inode on POSIX, volume serial number and file index on Windows. Only ever
-// compared.
+// Device and inode on POSIX, volume serial number and file index on Windows.
 struct FileIdentity {
   std::uint64_t Volume = 0;
   std::uint64_t Index = 0;
@@ -54,116 +42,85 @@ enum class FileKind {
 };
 
 // The pet file's mode bits, owner and group as its load saw them, for the
-// new file of a save (see pet/system/file_metadata.h). Windows keeps its
-// attributes through its replace and leaves these 0.
+// new file of a save (see pet/system/file_metadata.h); 0 on Windows, which
+// keeps its attributes through its replace.
 struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
   std::uint32_t Group = 0;
-  // POSIX: the flags chattr shows (HasFlags where the file system has
-  // them), when CheckFileAllowsWriting read them (FlagsRead) for the save.
-  bool FlagsRead = false;
-  bool HasFlags = false;
-  std::uint32_t Flags = 0;
-  // POSIX: the mark (chattr's letter) for which CheckFileAllowsWriting
-  // found that nothing may replace the file: 'i' immutable, 'a'
-  // append-only; 0 for none.
+  // POSIX: the flags chattr shows, as CheckFileAllowsWriting read them;
+  // none where the file system has none.
+  std::optional<std::uint32_t> Flags;
+  // POSIX: the mark that forbids replacing the file, found by
+  // CheckFileAllowsWriting: 'i' immutable, 'a' append-only; else 0.
   char ForbiddingMark = 0;
 };
 
 struct FileStatus {
   FileKind Kind = FileKind::Other;
-  // The path itself is a symbolic link (set by Examine only); the other
-  // fields then describe the file it points to.
-  bool IsLink = false;
+  bool IsLink = false;  // the path itself is a link (Examine only)
   FileIdentity Identity;
   std::int64_t Size = 0;
-  // The user marked the file read-only: on POSIX its owner may not write it
-  // (whoever runs the program, root included); on Windows it has the
-  // read-only attribute.
+  // The owner's write bit cleared (POSIX), the read-only attribute (Windows).
   bool MarkedReadOnly = false;
-  // How many names (hard links) the file has.
-  std::uint32_t Links = 1;
+  std::uint32_t Links = 1;  // its names (hard links)
   Permissions Rights;
 };
 
 enum class Access { ReadOnly, ReadWrite };
 
-// The status of the file at path, links followed, without opening it (so
-// that nothing is opened before its kind is known). One look-up in the
-// common case. A path that names a symbolic link to nothing succeeds with
-// Kind DanglingLink; a path that names nothing fails with
+// The status of the file at path, links followed, without opening it: a
+// link to nothing is Kind DanglingLink; nothing at path fails with
 // std::errc::no_such_file_or_directory.
 std::error_code Examine(const std::string& path, FileStatus& status);
 
-// Opens the existing file at path, which Examine found to be a regular file,
-// never creating it, never blocking on it and never making it a
-// controlling terminal. Access::ReadOnly shares the file with every other
-// program; Access::ReadWrite opens it for a rescue, which only reads it too,
-// and on Windows keeps others from writing it until it is closed (a
-// sharing violation, see IsFileInUse, when another program has it open for
-// writing already). Fills opened with the status of what was actually
-// opened (identity, size, modification time, kind), so that the core can
-// check it is the file examined.
+// Opens the existing regular file at path, never creating it, waiting on it
+// or making it a controlling terminal; opened is the status of what was
+// opened, for the core to compare with Examine's. Linux opens read-only for
+// either access; Windows's ReadWrite keeps writers out until it is closed
+// (a sharing violation, IsFileInUse, when one has it open already).
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened);
 
-// The load's one look in the common case: opens path for reading only when
-// it names no symbolic link, never blocking on it (a pipe or device is
-// opened, not waited on) and never making it a controlling terminal, and
-// fills opened with the status of what was opened; the caller refuses what
-// is no regular file. Any failure (a link, a socket, a system without the
-// means) sends the caller back to Examine and OpenFile.
+// The load's one look: opens path read-only unless it is a link, without
+// waiting on it; any failure sends the caller to Examine and OpenFile.
 std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileStatus& opened);
 
 // Whether the program may create files in folder and put one in place of
-// the file whose status is given. Empty when it may; else
-// std::errc::read_only_file_system for a file system mounted read-only,
-// std::errc::operation_not_permitted when the folder lets only a file's
-// owner replace it (a sticky folder) and the file is someone else's, and
-// std::errc::permission_denied otherwise (a folder that cannot be checked
-// counts as not writable). On POSIX root may write anywhere, so root is held
-// to the folder owner's write permission, as everyone else is.
+// the file whose status is given: empty, or std::errc::read_only_file_system,
+// std::errc::operation_not_permitted (a sticky folder and someone else's
+// file) or std::errc::permission_denied (also for a folder that cannot be
+// checked). POSIX holds root to the folder owner's write bit.
 std::error_code CheckFolderAllowsReplacing(const std::string& folder, const FileStatus& file);
 
-// Whether the file system holding folder still takes writes: empty while
-// it does, std::errc::read_only_file_system once it is mounted read-only.
-// One cheap look, for an answer of CheckFolderAllowsReplacing noted
-// earlier in a batch; Windows answers empty (there the temporary's
-// creation is what tells).
+// One cheap look: std::errc::read_only_file_system once the file system
+// holding folder is read-only, else empty (always on Windows).
 std::error_code CheckStillWritable(const std::string& folder);
 
 // Whether the program may write to the file at path itself, as the access
-// list or mode bits grant it. A rescue opens the pet for reading only and
-// replaces it by a new file, so this keeps it from taking over a pet that
-// its user could not have changed. Empty when it may;
-// std::errc::permission_denied when it may not, and on POSIX
+// list or mode bits grant it, so that a rescue never takes over a pet its
+// user could not have changed. Empty when it may; else
+// std::errc::permission_denied, and on POSIX
 // std::errc::operation_not_permitted for a file marked immutable or
-// append-only (chattr +i, +a), which nobody may replace (the mark is then
-// in status.Rights.ForbiddingMark). On Windows, a sharing violation (see
-// IsFileInUse) when another program holds the file so that it may not be
-// written. opened is the file at path as the load opened it, or NoFile;
-// status is its status, whose caller has refused a file MarkedReadOnly.
-// On POSIX the file's flags are read through opened into status.Rights for
-// the save, and a file of user (or root's) is judged by them and its mode
-// bits, with no further question to the system. user is EffectiveUser().
+// append-only (status.Rights.ForbiddingMark says which); on Windows a
+// sharing violation (IsFileInUse). opened is the file as the load opened
+// it, or NoFile. On POSIX the file's flags go to status.Rights.Flags, and a
+// file of user (EffectiveUser()) or root is judged by them and its mode
+// bits alone.
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
                                        FileStatus& status, std::uint32_t user);
 
-// The user the program acts as (POSIX: its effective user id), which stays
-// the same for a whole run; 0 on Windows, which does not ask.
+// The user the program acts as (POSIX: its effective user id); 0 on
+// Windows, which does not ask.
 std::uint32_t EffectiveUser();
 
-// The path of the file that the symbolic link path finally points to, as an
-// absolute path.
+// The absolute path of the file the link path finally points to.
 std::error_code ResolveLink(const std::string& path, std::string& target);
 
-// One system read of up to count bytes at the current position; done is
-// the count read, 0 at the end of the file. Retried when interrupted.
+// One read of up to count bytes (done: 0 at the end), retried when interrupted.
 std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count, std::int32_t& done);
 
-// One system read of up to count bytes from offset, the position left as it
-// was; done as for Read.
+// The same from offset, the position left as it was.
 std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
                        std::int32_t count, std::int32_t& done);
 
@@ -193,17 +150,15 @@ bool GuardHolds(NativeFile file);
 // no file that is open: the load's file is closed just before.
 extern const bool ReplacesFilesHeldOpen;
 
-// One system write of count bytes at the current position; done is the
-// count the system took, which may be less (a full disk, or an error the
-// next write reports). Retried when interrupted.
+// One write of up to count bytes (done: what the system took), retried
+// when interrupted.
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
                       std::int32_t& done);
 
-// Writes everything the system holds of the file to the disk (fsync,
-// FlushFileBuffers).
+// fsync, FlushFileBuffers.
 std::error_code FlushToDisk(NativeFile file);
 
-// Closes the file. Close(NoFile) does nothing.
+// Close(NoFile) does nothing.
 std::error_code Close(NativeFile file);
 
 // Creates the temporary of a save at path, in one attempt: a new file
@@ -277,12 +232,11 @@ std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const st
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
 
-// Removes the file at path: the old pet file an exchange left at the
-// temporary's name. A name already gone is no failure.
+// Removes the old pet an exchange left at the temporary's name; a name
+// already gone is no failure.
 std::error_code RemoveFile(const std::string& path);
 
-// Makes the folder's entries (the replace) durable. Where the platform has
-// no such step it does nothing.
+// Makes the folder's entries durable (nothing where the system has no such step).
 std::error_code SyncFolder(const std::string& folder);
 
 }  // namespace pet::system

@@ -4,27 +4,18 @@
 
 namespace pet::system {
 
-// Clean-up when the program is interrupted during a save.
-//
-// The save's state (the table at the top of pet/save_pet.cpp) is kept here,
-// in static storage, as the one record of where the save is: the save
-// moves it from state to state, and an interrupt (Ctrl+C, SIGTERM, SIGHUP,
-// SIGQUIT, SIGPIPE; on Windows a console Ctrl+C or close) asks it whether a
-// temporary of the save is there to remove before the program ends. A save
-// holds interrupts while it creates its temporary and enters Created, and
-// again while it replaces the pet file and leaves the states that own the
-// temporary, so that an interrupt in those moments waits for them to end.
-// The interrupt may reach any thread of the program (Qt runs several): it
-// is handled as if it reached the saving one.
+// The save's state (the table at the top of pet/save_pet.cpp), kept here in
+// static storage as its one record: an interrupt (Ctrl+C, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE; on Windows a console Ctrl+C or close), whichever thread
+// it reaches, asks it whether a temporary is there to remove before the
+// program ends. A save holds interrupts while it creates its temporary and
+// while it replaces the pet file.
 
-// Installs the clean-up for the whole process. Programs that keep the
-// default action of those interrupts call it once at start-up; an interrupt
-// the caller chose to ignore stays ignored.
+// Installs the clean-up, once at start-up; an ignored interrupt stays ignored.
 void RemoveTemporaryOnInterrupt();
 
-// Holds interrupts back for the whole process while it lives: one that
-// comes meanwhile is acted on when it ends. Only the saving thread makes one,
-// and not nested.
+// Holds interrupts back for the whole process while it lives; one that
+// comes meanwhile is acted on at its end. Only the saving thread, not nested.
 class InterruptsHeld {
  public:
   InterruptsHeld() noexcept;
@@ -51,12 +42,10 @@ constexpr bool OwnsTemporary(SaveState state) {
          state == SaveState::Checked;
 }
 
-// Enters Created with the temporary at name, noted for the clean-up (a name
-// too long to keep is not; the next save of the pet removes the file).
-// Called only while interrupts are held.
+// Enters Created with the temporary at name (one too long to note is left
+// to the next save), while interrupts are held.
 void EnterCreated(const std::string& name) noexcept;
-// Enters another state: one that gives up the temporary (Exchanged,
-// InPlace, NothingYet) only while interrupts are held.
+// A state that gives up the temporary only while interrupts are held.
 void EnterSaveState(SaveState state) noexcept;
 SaveState CurrentSaveState() noexcept;
 

@@ -57,9 +57,10 @@ bool IsRefusal(const std::error_code& error) {
          error == std::errc::inappropriate_io_control_operation;
 }
 
+// The system call of a step, through the fault seam.
 template <typename Call>
-std::error_code Checked(Call call) {
-  return call() < 0 ? LastError() : std::error_code();
+std::error_code Step(SaveStep step, Call call) {
+  return RunSaveStep(step, [&] { return call() < 0 ? LastError() : std::error_code(); });
 }
 
 // An access list of libacl's, freed with it.
@@ -270,8 +271,7 @@ std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& out
   if (!now || ::acl_equiv_mode(now.get(), &mode) != 1) return {};
   const List bare(::acl_from_mode(mode));
   if (!bare) return LastError();
-  return RunSaveStep(SaveStep::CopyAccessList,
-                     [&] { return Checked([&] { return ::acl_set_fd(descriptor, bare.get()); }); });
+  return Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, bare.get()); });
 }
 
 // What libattr's copy of the extended attributes met. It names the files
@@ -341,8 +341,8 @@ int ShallCopy(const char* name, error_context* context) {
 
 }  // namespace
 
-std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
-                             const Permissions& rights, std::uint32_t saver, Metadata& metadata) {
+std::error_code ReadMetadata(const std::string& source, const Permissions& rights,
+                             std::uint32_t saver, Metadata& metadata) {
   metadata = {};
   metadata.Rights = rights;
   // By name: the access list needs no permission on the pet to be read.
@@ -394,25 +394,6 @@ std::error_code ReadMetadata(const std::string& source, NativeFile loaded,
       }
     }
   }
-  // The flags as the load read them; else through the file the load kept
-  // open, or one opened for them.
-  if (rights.FlagsRead) {
-    metadata.HasFlags = rights.HasFlags;
-    metadata.Flags = rights.Flags;
-    metadata.CarriesFlags = (metadata.Flags & CarriedFlags) != 0;
-    return {};
-  }
-  const int descriptor =
-      loaded != NoFile
-          ? Descriptor(loaded)
-          : ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor >= 0) {
-    int flags = 0;
-    metadata.HasFlags = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    metadata.Flags = static_cast<std::uint32_t>(flags);
-    metadata.CarriesFlags = metadata.HasFlags && (metadata.Flags & CarriedFlags) != 0;
-    if (loaded == NoFile) ::close(descriptor);
-  }
   return {};
 }
 
@@ -429,12 +410,6 @@ std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver) {
 }
 
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
-  if (!outcome.Known) {
-    struct stat now {};
-    if (::fstat(Descriptor(file), &now) != 0) return LastError();
-    outcome.Now = {static_cast<std::uint32_t>(now.st_mode & 07777), now.st_uid, now.st_gid};
-    outcome.Known = true;
-  }
   // A change of owner or group clears only set-id bits, which a new file
   // does not have yet.
   outcome.ModeKnown = true;
@@ -447,9 +422,8 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
   outcome.OwnerKept = root || !ownerDiffers;
   if (!groupDiffers && !root) return {};
   const uid_t owner = root ? pet.Rights.Owner : static_cast<uid_t>(-1);
-  const std::error_code error = RunSaveStep(SaveStep::CopyOwner, [&] {
-    return Checked([&] { return ::fchown(Descriptor(file), owner, pet.Rights.Group); });
-  });
+  const std::error_code error = Step(
+      SaveStep::CopyOwner, [&] { return ::fchown(Descriptor(file), owner, pet.Rights.Group); });
   if (!error) return {};
   // A file system without owners; or not a member of the pet's group.
   if (IsUnsupported(error) || (!root && error == std::errc::operation_not_permitted)) {
@@ -531,9 +505,8 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
     outcome.ModeKnown = false;
     // Without it the pet's owner or group would lose their rights: a
     // refusal fails the save.
-    if (const std::error_code error = RunSaveStep(SaveStep::CopyAccessList, [&] {
-          return Checked([&] { return ::acl_set_fd(descriptor, list.get()); });
-        })) {
+    if (const std::error_code error =
+            Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, list.get()); })) {
       return error;
     }
     outcome.HandedOver = true;
@@ -555,9 +528,8 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   }
   // The list sets the group bits too.
   outcome.ModeKnown = false;
-  const std::error_code error = RunSaveStep(SaveStep::CopyAccessList, [&] {
-    return Checked([&] { return ::acl_set_fd(descriptor, list.get()); });
-  });
+  const std::error_code error =
+      Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, list.get()); });
   if (!error) return {};
   if (!IsRefusal(error)) return error;
   outcome.AccessListKept = false;
@@ -573,9 +545,8 @@ std::error_code CopyMode(NativeFile file, const Metadata& pet, const CopyOutcome
     return LastError();
   }
   if ((now.st_mode & 07777) == wanted) return {};
-  const std::error_code error = RunSaveStep(SaveStep::CopyMode, [&] {
-    return Checked([&] { return ::fchmod(Descriptor(file), wanted); });
-  });
+  const std::error_code error =
+      Step(SaveStep::CopyMode, [&] { return ::fchmod(Descriptor(file), wanted); });
   if (!error || !IsUnsupported(error)) return error;
   // A file system without modes: what the file has stands, if it grants no
   // more than the pet did.
@@ -602,17 +573,17 @@ bool FolderPassesOnFlags(const std::string& folder) {
   return read && (static_cast<std::uint32_t>(flags) & CarriedFlags) != 0;
 }
 
-std::error_code CopyFlags(NativeFile file, const Metadata& pet) {
-  if (!pet.HasFlags) return {};
+std::error_code CopyFlags(NativeFile file, const Metadata& pet, bool folderPassesOn) {
+  // A new file starts with no flags but those its folder passes on.
+  if (!pet.Rights.Flags || ((*pet.Rights.Flags & CarriedFlags) == 0 && !folderPassesOn)) return {};
   int flags = 0;
   if (::ioctl(Descriptor(file), FS_IOC_GETFLAGS, &flags) != 0) return {};
   const auto now = static_cast<std::uint32_t>(flags);
-  const std::uint32_t wanted = (now & ~CarriedFlags) | (pet.Flags & CarriedFlags);
+  const std::uint32_t wanted = (now & ~CarriedFlags) | (*pet.Rights.Flags & CarriedFlags);
   if (wanted == now) return {};
   flags = static_cast<int>(wanted);
-  const std::error_code error = RunSaveStep(SaveStep::CopyFlags, [&] {
-    return Checked([&] { return ::ioctl(Descriptor(file), FS_IOC_SETFLAGS, &flags); });
-  });
+  const std::error_code error =
+      Step(SaveStep::CopyFlags, [&] { return ::ioctl(Descriptor(file), FS_IOC_SETFLAGS, &flags); });
   return error && !IsRefusal(error) ? error : std::error_code();
 }
 

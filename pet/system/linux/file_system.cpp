@@ -26,24 +26,20 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISDIR(mode)) return FileKind::Folder;
-  return FileKind::Other;
-}
-
 FileStatus StatusFrom(const struct stat& status) {
   FileStatus result;
-  result.Kind = KindOf(status.st_mode);
+  result.Kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                : S_ISDIR(status.st_mode) ? FileKind::Folder
+                                          : FileKind::Other;
   result.Identity = {static_cast<std::uint64_t>(status.st_dev),
                      static_cast<std::uint64_t>(status.st_ino)};
   result.Size = status.st_size;
-  // The owner's write bit is what the user clears to protect a file; root
-  // could write the file anyway, but is held to it as everyone else is.
+  // Root too is held to the owner's write bit.
   result.MarkedReadOnly = (status.st_mode & S_IWUSR) == 0;
   result.Links = static_cast<std::uint32_t>(status.st_nlink);
-  result.Rights = {static_cast<std::uint32_t>(status.st_mode & 07777), status.st_uid,
-                   status.st_gid};
+  result.Rights.Mode = static_cast<std::uint32_t>(status.st_mode & 07777);
+  result.Rights.Owner = status.st_uid;
+  result.Rights.Group = status.st_gid;
   return result;
 }
 
@@ -205,23 +201,15 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opene
   const bool hasFlags = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
   if (looked >= 0) ::close(looked);
   const std::uint32_t marks = hasFlags ? static_cast<std::uint32_t>(flags) : 0;
+  if (hasFlags) status.Rights.Flags = marks;
   // Neither may be renamed over or removed, by root either.
-  if ((marks & FS_IMMUTABLE_FL) != 0) {
-    status.Rights.ForbiddingMark = 'i';
+  if ((marks & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+    status.Rights.ForbiddingMark = (marks & FS_IMMUTABLE_FL) != 0 ? 'i' : 'a';
     return std::make_error_code(std::errc::operation_not_permitted);
   }
-  if ((marks & FS_APPEND_FL) != 0) {
-    status.Rights.ForbiddingMark = 'a';
-    return std::make_error_code(std::errc::operation_not_permitted);
-  }
-  if (opened != NoFile) {
-    status.Rights.FlagsRead = true;
-    status.Rights.HasFlags = hasFlags;
-    status.Rights.Flags = marks;
-    // The owner's access list entry is the owner's mode bits, whose write
-    // bit the caller checked: the owner, and root, may write it.
-    if (user == 0 || user == status.Rights.Owner) return {};
-  }
+  // The owner's access list entry is the owner's mode bits, whose write bit
+  // the caller checked: the owner, and root, may write it.
+  if (opened != NoFile && (user == 0 || user == status.Rights.Owner)) return {};
   // Root passes here; it is held to the owner's write bit at the load.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
   return {};

@@ -38,13 +38,9 @@ bool TemporaryToRemove() {
 }
 
 // Interrupts are held with a flag the handler reads, not with the signal
-// mask, which would cost two system calls each time, twice a pet. Measured
-// on a rescue of 1000 pets of 4000 bytes on tmpfs: a save makes 21 system
-// calls a pet (strace -c), which the mask would bring to 25, and one block
-// and unblock of the mask costs about 7 us here, where a pet's whole rescue
-// takes 55 to 60 us: the plain form would make each pet over 10% slower.
-// Only the saving thread sets the flag, and only its handler defers: a held
-// signal is kept in Pending and raised again when the hold ends.
+// mask, which would add four system calls a pet (bench/README.md). Only
+// the saving thread sets it, and only its handler defers: a held signal
+// waits in Pending and is raised again when the hold ends.
 volatile sig_atomic_t Held = 0;
 volatile sig_atomic_t Pending = 0;
 

@@ -23,8 +23,8 @@ bool IsRefusal(DWORD error) {
 
 }  // namespace
 
-std::error_code ReadMetadata(const std::string& source, NativeFile, const Permissions& rights,
-                             std::uint32_t, Metadata& metadata) {
+std::error_code ReadMetadata(const std::string& source, const Permissions& rights, std::uint32_t,
+                             Metadata& metadata) {
   metadata = {};
   metadata.Rights = rights;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -86,7 +86,7 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
 
 std::error_code CopyMode(NativeFile, const Metadata&, const CopyOutcome&) { return {}; }
 
-std::error_code CopyFlags(NativeFile, const Metadata&) { return {}; }
+std::error_code CopyFlags(NativeFile, const Metadata&, bool) { return {}; }
 
 std::uint32_t ModeToStartWith(const Metadata&, std::uint32_t) { return 0; }
 
