@@ -68,8 +68,8 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   // The pet's own permissions too: the new file would otherwise take the
   // pet from whoever owns it.
   // A read-only file system is worded by the folder's check below.
-  const std::error_code mayWrite =
-      system::CheckFileAllowsWriting(target, opened, status, EffectiveUser(batch));
+  const std::uint32_t user = EffectiveUser(batch);
+  const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status, user);
   if (mayWrite && mayWrite != std::errc::read_only_file_system) {
     if (system::IsFileInUse(mayWrite)) throw HeldOpenByAnotherProgram(path);
     if (mayWrite == std::errc::operation_not_permitted) {
@@ -108,7 +108,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   }
   // Someone else's pet: the new file is this user's, and must leave its
   // owner and group what they had.
-  const std::error_code keeps = RightsCanBeKept(batch, folder, target, status);
+  const std::error_code keeps = system::CheckRightsCanBeKept(target, status, user);
   if (keeps == std::errc::operation_not_supported) {
     const std::string owner = system::UserName(status.Rights.Owner);
     throw Refusal(std::errc::operation_not_supported, path,

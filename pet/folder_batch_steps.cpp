@@ -60,34 +60,19 @@ std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string
                                       const system::FileStatus& file) {
   const auto ask = [&] { return system::CheckFolderAllowsReplacing(folder, file); };
   if (!batch) return ask();
-  auto& replacing = batch->Noted().Replacing;
-  const auto key = std::make_pair(folder, file.Rights.Owner);
+  auto& answers = batch->Noted().Replacing[folder];
   // A folder that allowed it may have been made read-only since (a disk
-  // remounted half way through the batch): the noted answer is wrong then,
-  // and is asked again, so that the pet is refused before its stats.
-  if (const auto known = replacing.find(key);
-      known != replacing.end() && !known->second && system::CheckStillWritable(folder)) {
-    ForgetFolderAnswers(batch, folder);
+  // remounted half way through the batch): asked again, so that the pet is
+  // refused before its stats.
+  if (const auto known = answers.find(file.Rights.Owner);
+      known != answers.end() && !known->second && system::CheckStillWritable(folder)) {
+    answers.clear();
   }
-  return AskedOnce(replacing, key, ask);
+  return AskedOnce(answers, file.Rights.Owner, ask);
 }
 
 void ForgetFolderAnswers(FolderFlushBatch* batch, const std::string& folder) {
-  if (!batch) return;
-  auto& replacing = batch->Noted().Replacing;
-  for (auto noted = replacing.lower_bound(std::make_pair(folder, std::uint32_t{0}));
-       noted != replacing.end() && noted->first.first == folder;) {
-    noted = replacing.erase(noted);
-  }
-}
-
-std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,
-                                const std::string& target, const system::FileStatus& file) {
-  const auto ask = [&] { return system::CheckRightsCanBeKept(target, file); };
-  if (!batch) return ask();
-  return AskedOnce(batch->Noted().RightsKept,
-                   std::make_tuple(folder, file.Rights.Owner, file.Rights.Group, file.Rights.Mode),
-                   ask);
+  if (batch) batch->Noted().Replacing.erase(folder);
 }
 
 std::uint32_t EffectiveUser(FolderFlushBatch* batch) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,12 +43,10 @@ struct FolderFlushBatch::Notes {
   std::vector<PendingFolder> Folders;
   std::unordered_map<std::string, std::size_t> IndexOf;
   // The answers asked once a batch, by what each depends on.
-  std::map<std::pair<std::string, std::uint32_t>, std::error_code> Replacing;
+  std::unordered_map<std::string, std::map<std::uint32_t, std::error_code>> Replacing;
   std::unordered_map<std::string, bool> PassesOnFlags;
   std::unordered_map<std::string, bool> PassesOnAccessList;
   std::optional<std::uint32_t> User;
-  std::map<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>, std::error_code>
-      RightsKept;
 };
 
 // The disk refused to flush the folder of the pet at path.
@@ -72,11 +69,6 @@ std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string
                                       const system::FileStatus& file);
 
 void ForgetFolderAnswers(FolderFlushBatch* batch, const std::string& folder);
-
-// system::CheckRightsCanBeKept once a batch for each folder, owner, group
-// and mode.
-std::error_code RightsCanBeKept(FolderFlushBatch* batch, const std::string& folder,
-                                const std::string& target, const system::FileStatus& file);
 
 // system::EffectiveUser once a batch.
 std::uint32_t EffectiveUser(FolderFlushBatch* batch);

@@ -53,27 +53,21 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
   ForgetLoadedFile(loaded);
   loaded.Batch = batch;
   RefuseLeftover(path);
-  // The status is taken at the open, before the first read, so that a write
-  // by the game while the file is read shows as a change when it is saved;
-  // a rescue's open refuses a pet another program has open for writing,
-  // and guards it against writers from then on where the system can.
+  // The status is taken at the open, before the first read, so that a
+  // write while it is read shows as a change at the save.
   const system::FileStatus status = PetFile.OpenExisting(
       path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly, batch);
   PetImage.Size = 0;
 
-  // Refuse before copying anything: a longer file would overrun Data, and a
-  // shorter one would show stale stats from an earlier pet.
+  // Before anything is copied: a longer file would overrun Data.
   const std::int64_t length = status.Size;
   if (length > ImageCapacity) RefuseTooLarge(path, length);
   if (length < MinimumPetSize) RefuseTooShort(path, length);
 
-  // The end of the file is where the open found it: the position kept here
-  // answers whether it is reached, with no question to the system.
+  // The end is where the open found it: no read past it is asked for.
   std::int32_t position = 0;
   for (;;) {
     std::int32_t count = 0;
-    // One read fills the block, except where the system hands out less
-    // before the end.
     while (count < BlockSize && position + count < length) {
       const std::int32_t n = PetFile.Read(Block + count, BlockSize - count);
       if (n == 0) break;
@@ -84,16 +78,11 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
     position += BlockSize;
     if (count < BlockSize || position >= length) break;
   }
-  // A pet the game refuses already, or whose stats do not fit the table,
-  // is no pet to show or rescue.
   CheckLoadedLayout(path);
-  // A rescue's save reads the pet's attributes and checks it for changes
-  // through the file kept open here, which keeps its guard against other
-  // writers until then.
+  // A rescue keeps the file open, and its guard, until the save.
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
   const bool guarded = keep && PetFile.Guarded();
-  // Where the path leads, resolved once for the save: a rescue's open
-  // followed the link already.
+  // Resolved once for the save (a rescue's open followed the link already).
   const PetPath resolved = PetFile.Target().empty() ? ResolvePetPath(path, status.IsLink)
                                                     : PetPathTo(path, PetFile.Target());
   const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;

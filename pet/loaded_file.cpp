@@ -26,8 +26,8 @@ struct Match {
   bool AsImage = true;
 };
 
-// What count bytes read from the file at position match: the two differ only
-// at RescuedBytes, so one comparison with PetImage covers both elsewhere.
+// What count bytes read at position match: the two differ only at
+// RescuedBytes, so one comparison with PetImage covers both elsewhere.
 Match MatchPiece(const LoadRecord& loaded, const std::uint8_t* piece, std::int32_t position,
                  std::int32_t count) {
   const auto sameAsImage = [&](std::int32_t from, std::int32_t to) {
@@ -51,8 +51,7 @@ Match MatchPiece(const LoadRecord& loaded, const std::uint8_t* piece, std::int32
   return match;
 }
 
-// The change check reads in pieces of this size: few reads, and a buffer
-// small enough that filling it costs no more than the reads themselves.
+// Few reads, and a buffer that costs no more to fill than they do.
 constexpr std::int32_t PieceSize = 64 * 1024;
 std::uint8_t Piece[PieceSize];
 
@@ -97,17 +96,12 @@ Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::st
     if (error == std::errc::no_such_file_or_directory) return {false, false};
     throw IoFailure(error, path, CheckAction);
   }
-  Match match{false, false};
-  try {
-    if (opened.Identity == now.Identity && opened.Size == now.Size) {
-      match = CompareContent(loaded, file, path, now.Size);
-    }
-  } catch (...) {
-    system::Close(file);
-    throw;
-  }
-  system::Close(file);
-  return match;
+  const struct Closer {
+    system::NativeFile File;
+    ~Closer() { system::Close(File); }
+  } closer{file};
+  if (opened.Identity != now.Identity || opened.Size != now.Size) return {false, false};
+  return CompareContent(loaded, file, path, now.Size);
 }
 
 }  // namespace

@@ -54,13 +54,15 @@ struct CopyOutcome {
 };
 
 // Whether a new file written by this user can leave everyone the rights
-// they had to the pet file at target (resolved), whose status is given.
+// they had to the pet file at target (resolved), whose status is given;
+// user is EffectiveUser().
 // Where the new file cannot get the pet's owner or group (only root gives
 // a file away; a user gives it only a group of theirs) and they had rights
 // others did not, CopyAccessList gives those back through an access list:
 // std::errc::operation_not_supported when the file system has none. Always
 // empty on Windows.
-std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status);
+std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status,
+                                     std::uint32_t user);
 
 // The name of the user with id, or "user ID" where no account has it.
 std::string UserName(std::uint32_t id);

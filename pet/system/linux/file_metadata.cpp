@@ -1,6 +1,5 @@
-// What the new pet file takes over from the pet on Linux: owner and group,
-// extended attributes (through libattr), the POSIX access list (through
-// libacl), mode bits and chattr flags.
+// What the new pet file keeps of the pet on Linux, through libacl and
+// libattr.
 #include "pet/system/file_metadata.h"
 
 #include <acl/libacl.h>
@@ -29,12 +28,9 @@ namespace pet::system {
 
 namespace {
 
-// The attribute in which the kernel keeps a file's access list, read and
-// written through libacl; the extended attributes copied leave it out.
 constexpr const char* AccessListName = "system.posix_acl_access";
 
-// The flags worth keeping; never immutable or append-only, which would
-// forbid the rename and every later save.
+// Never immutable or append-only, which would forbid every later save.
 constexpr std::uint32_t CarriedFlags =
     FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOMP_FL;
 
@@ -47,8 +43,7 @@ bool IsUnsupported(const std::error_code& error) {
          error == std::errc::operation_not_supported;
 }
 
-// A file system, or the rules of the system, that will not take a piece of
-// metadata: it is left out, never a failed save.
+// A piece of metadata the file system will not take: left out, no failure.
 bool IsRefusal(const std::error_code& error) {
   return IsUnsupported(error) || error == std::errc::operation_not_permitted ||
          error == std::errc::permission_denied || error == std::errc::invalid_argument ||
@@ -63,7 +58,6 @@ std::error_code Step(SaveStep step, Call call) {
   return RunSaveStep(step, [&] { return call() < 0 ? LastError() : std::error_code(); });
 }
 
-// An access list of libacl's, freed with it.
 struct FreeList {
   void operator()(void* list) const { ::acl_free(list); }
 };
@@ -93,7 +87,6 @@ void SetPermissions(acl_entry_t entry, std::uint32_t bits) {
   ::acl_set_permset(entry, permissions);
 }
 
-// Calls visit(entry, tag) for each entry of list, in libacl's order.
 template <typename Visit>
 void ForEachEntry(acl_t list, Visit visit) {
   acl_entry_t entry = nullptr;
@@ -105,8 +98,7 @@ void ForEachEntry(acl_t list, Visit visit) {
   }
 }
 
-// The pet's access list: its own, or the one its mode bits make; null when
-// libacl cannot make it (errno says why).
+// The pet's access list, or the one its mode bits make; null on failure.
 List ListOf(const Metadata& pet) {
   if (pet.AccessList.empty()) return List(::acl_from_mode(pet.Rights.Mode));
   return List(::acl_copy_int(pet.AccessList.data()));
@@ -114,13 +106,11 @@ List ListOf(const Metadata& pet) {
 
 struct AccessListClasses {
   std::uint32_t Owner = 0, Group = 0, Mask = 07, Other = 0;
-  // What every named user, and every named group, may at least (before the
-  // mask): one of them may have less than the classes they would fall in.
+  // What every named user, and every named group, may at least (unmasked).
   std::uint32_t NamedUsers = 07, NamedGroups = 07;
   bool Named = false;
 };
 
-// The permissions of the owner, owning group, mask and others in a list.
 AccessListClasses ClassesOf(acl_t list) {
   AccessListClasses classes;
   ForEachEntry(list, [&](acl_entry_t entry, acl_tag_t tag) {
@@ -136,10 +126,9 @@ AccessListClasses ClassesOf(acl_t list) {
   return classes;
 }
 
-// Who needs an entry of their own in the new file's list to keep the rights
-// they had: the previous owner, who would otherwise fall among the groups
-// or others, unless the pet granted everyone the same; and the previous
-// owning group, unless it had what others had.
+// Who needs a named entry in the new file's list to keep their rights: the
+// previous owner, unless the pet granted everyone the same; the previous
+// group, unless it had what others had.
 struct Entries {
   bool Owner = false;
   bool Group = false;
@@ -151,7 +140,6 @@ Entries NeededFor(const AccessListClasses& pet, const CopyOutcome& outcome) {
   return {!outcome.OwnerKept && !alike, !outcome.GroupKept && group != pet.Other};
 }
 
-// The id an entry of a named user or group names.
 std::optional<std::uint32_t> IdOf(acl_entry_t entry) {
   void* qualifier = ::acl_get_qualifier(entry);
   if (qualifier == nullptr) return std::nullopt;
@@ -160,8 +148,8 @@ std::optional<std::uint32_t> IdOf(acl_entry_t entry) {
   return id;
 }
 
-// Adds an entry of tag (ACL_USER or ACL_GROUP) for id, or widens the one
-// there is; false when libacl cannot (errno says why).
+// Adds an entry of tag (ACL_USER, ACL_GROUP) for id, or widens the one
+// there is; false on failure.
 bool Grant(List& list, acl_tag_t tag, id_t id, std::uint32_t permissions) {
   acl_entry_t found = nullptr;
   ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t entryTag) {
@@ -180,16 +168,13 @@ bool Grant(List& list, acl_tag_t tag, id_t id, std::uint32_t permissions) {
   return true;
 }
 
-// Turns list, the pet's, into that of the new file that belongs to the user
-// who saves (and, if they are not in the pet's group, has their group): the
-// previous owner and group as a named user and group with the rights they
-// had, the saver as owner with the rights they had, their group with no
-// more than others had, and everyone else as before.
+// Turns the pet's list into that of the saver's new file: the previous
+// owner and group as named entries with their rights, the saver as owner
+// with theirs, the saver's group with no more than others had.
 std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome& outcome,
                              const Entries& needed) {
   const AccessListClasses classes = ClassesOf(list.get());
-  // What each entry of the group class granted through the old mask, so
-  // that the wider mask below widens none of them.
+  // Each group class entry as the old mask let it, which the new mask keeps.
   std::uint32_t groupRights = 0, namedGroups = 07;
   ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
     if (tag == ACL_USER || tag == ACL_GROUP_OBJ || tag == ACL_GROUP) {
@@ -200,8 +185,6 @@ std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome&
   });
   ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
     if (tag == ACL_USER_OBJ && !outcome.OwnerKept) SetPermissions(entry, pet.SaverRights);
-    // Members of the saver's group were others before, or named, or in the
-    // pet's group, which keeps its rights below.
     if (tag == ACL_GROUP_OBJ && !outcome.GroupKept) {
       SetPermissions(entry, groupRights & classes.Other & namedGroups);
     }
@@ -210,9 +193,8 @@ std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome&
       (needed.Group && !Grant(list, ACL_GROUP, pet.Rights.Group, groupRights))) {
     return LastError();
   }
-  // A mask only beside named entries (a pet's list has some, or it would be
-  // mode bits alone): by itself the kernel would take the mask for the
-  // group bits and drop the owning group's entry.
+  // A mask only beside named entries: alone, the kernel would take it for
+  // the group bits.
   if (!ClassesOf(list.get()).Named) return {};
   acl_t masked = list.release();
   const int calculated = ::acl_calc_mask(&masked);
@@ -240,14 +222,11 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   std::uint32_t group = (mode >> 3) & 07;  // the mask, when the pet has a list
   std::uint32_t other = mode & 07;
   if (!pet.AccessList.empty() && !outcome.AccessListKept) {
-    // The group bits of a file with a list are its mask: alone they would
-    // give the owning group what only a named entry had. And a named user
-    // or group without its entry falls back on the group or others' bits,
-    // which must give it no more than its entry did.
+    // Without the list its mask (the group bits) would go to the owning
+    // group, and named entries fall back on the group or others' bits.
     const List list = ListOf(pet);
     if (list) {
       const AccessListClasses classes = ClassesOf(list.get());
-      // Named entries count through the mask (the group bits here).
       const std::uint32_t namedUsers = classes.NamedUsers & group;
       const std::uint32_t namedGroups = classes.NamedGroups & group;
       group &= classes.Group & namedUsers;
@@ -261,9 +240,8 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   return (mode & ~static_cast<std::uint32_t>(S_IRWXG | S_IRWXO)) | group << 3 | other;
 }
 
-// An access list the new file got from its folder's default list, which
-// would grant what the pet did not: replaced by the bare one its mode bits
-// make, which the kernel keeps as mode bits alone.
+// A list inherited from the folder's default list, replaced by the bare one
+// of the mode bits, which the kernel keeps as mode bits alone.
 std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& outcome) {
   if (!outcome.MayHaveInheritedList) return {};
   const List now(::acl_get_fd(descriptor));
@@ -274,12 +252,10 @@ std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& out
   return Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, bare.get()); });
 }
 
-// What libattr's copy of the extended attributes met. It names the files
-// and the attribute (through NoteNamed) before it tells a failure: the pet
-// file and an attribute when it could not read that one, which is then not
-// copied (one the user may not read, or gone meanwhile); the pet file alone
-// when it could not list them; the new file when it could not set one (or
-// any), which fails the save unless the file system merely refused it.
+// What libattr's copy met; it names the file and attribute (NoteNamed)
+// before it tells a failure (NoteFailure): an attribute of the pet it could
+// not read is left out; a setting the file system refused too; any other
+// failure fails the save.
 struct AttributeCopy : error_context {
   int SourceFile = -1, TargetFile = -1;
   const char* Source = "the pet file";
@@ -310,8 +286,8 @@ void NoteFailure(error_context* context, const char* /*format*/, ...) {
   if (!copy->Failure && !readingOne && !refusedSetting) copy->Failure = error;
 }
 
-// Whether the new file has the attribute name with the pet's value (a new
-// file may get some from the system, such as a security label).
+// Whether the new file has name with the pet's value already (a security
+// label from the system).
 bool HasAlready(const AttributeCopy& copy, const char* name) {
   const ssize_t size = ::fgetxattr(copy.TargetFile, name, nullptr, 0);
   if (size < 0) return false;
@@ -322,11 +298,9 @@ bool HasAlready(const AttributeCopy& copy, const char* name) {
          ours.compare(0, theirs.size(), theirs) == 0;
 }
 
-// Whether libattr copies the attribute name: not the file system's own
-// "system." ones (the access list among them, which CopyAccessList keeps),
-// not one the new file has already, and none after a failure. Each copy
-// runs through the fault seam, which stands for libattr's setting call
-// that follows.
+// Whether libattr copies name: not "system." ones (CopyAccessList keeps the
+// list), not one the new file has, none after a failure; the fault seam
+// stands for libattr's setting call.
 int ShallCopy(const char* name, error_context* context) {
   auto* copy = static_cast<AttributeCopy*>(context);
   if (copy->Failure || std::string_view(name).rfind("system.", 0) == 0 || HasAlready(*copy, name)) {
@@ -457,8 +431,8 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
   return copy.Failure;
 }
 
-std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status) {
-  const uid_t user = ::geteuid();
+std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status,
+                                     std::uint32_t user) {
   if (user == 0) return {};
   // The group bits are the mask when the pet has a list: at least what the
   // owning group had.

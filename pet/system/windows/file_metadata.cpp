@@ -43,7 +43,9 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& right
 }
 
 // The new file keeps the pet's access list, whoever owns it.
-std::error_code CheckRightsCanBeKept(const std::string&, const FileStatus&) { return {}; }
+std::error_code CheckRightsCanBeKept(const std::string&, const FileStatus&, std::uint32_t) {
+  return {};
+}
 
 std::string UserName(std::uint32_t id) { return "user " + std::to_string(id); }
 
