@@ -50,13 +50,11 @@ FileStatus StatusOfPetFile(const std::string& path) {
   return status;
 }
 
-// The refusals of a pet file that is to be replaced, whose status is given
-// (and gets what the save needs of the file opened, when one is); target is
-// set to the file the path finally names.
+// ExamineForWriting's refusals of the file whose status is given (and gets
+// its flags); opened: the file the load opened, or NoFile.
 void CheckReplaceable(const std::string& path, FileStatus& status, std::string& target,
                       FolderFlushBatch* batch, system::NativeFile opened = system::NoFile) {
-  // Root could write to any file, but a file its owner may not write is one
-  // the user marked read-only, and the rescue must not go behind their back.
+  // Root could write it, but must not go behind the user's back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
   target = path;
   // A chosen symbolic link stays a link: the file it points to is replaced.
@@ -65,8 +63,6 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
       throw IoFailure(error, path, "follow the link to the pet file");
     }
   }
-  // The pet's own permissions too: the new file would otherwise take the
-  // pet from whoever owns it.
   // A read-only file system is worded by the folder's check below.
   const std::uint32_t user = EffectiveUser(batch);
   const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status, user);
@@ -106,8 +102,6 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
                   "the pet file's folder does not allow writing, so the pet file cannot be "
                   "replaced; allow writing to the folder and try again");
   }
-  // Someone else's pet: the new file is this user's, and must leave its
-  // owner and group what they had.
   const std::error_code keeps = system::CheckRightsCanBeKept(target, status, user);
   if (keeps == std::errc::operation_not_supported) {
     const std::string owner = system::UserName(status.Rights.Owner);
@@ -228,11 +222,10 @@ void FileHandle::GuardAgainstWriters(const std::string& path) {
   guarded_ = !error;
 }
 
-// The policy for the temporary's name, for both platforms: create the
-// temporary; when something is in the way, clear it if it is a temporary
-// abandoned by a killed save, and create again. Another run racing for the
-// same name can cost a round or two; a temporary that a running save holds,
-// or anything that is no file, ends the save with the reason.
+// The temporary's policy, for both systems: what is in the way is cleared
+// when a killed save left it, and creation tried again (a racing run may
+// cost a round or two); a running save's temporary, or anything that is no
+// file, ends the save with the reason.
 void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
                                  std::uint32_t startMode) {
   Abandon();
@@ -261,8 +254,7 @@ std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
 }
 
 void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
-  // A short write is no failure yet: the next write of the rest either
-  // takes it or fails with the system's reason (a full disk, a device error).
+  // After a short write, the rest is written or fails with the reason.
   while (count > 0) {
     std::int32_t done = 0;
     if (const std::error_code error = RunSaveStep(

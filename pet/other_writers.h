@@ -6,29 +6,23 @@
 
 namespace pet {
 
-// What a rescue says when another program, most likely the game still
-// running, writes the pet file: the same words on every system, for every
-// front end. In each case the game's file is left as the game wrote it.
+// What a rescue says when another program (the game, most likely) writes
+// the pet file, the same everywhere; the game's file stays as it wrote it.
 
 // At the load: another program has the pet file open for writing.
 PetFileError HeldOpenForWriting(const std::string& path);
 
-// At the load: another program holds the pet file so that it may not be
-// written, in a way that does not tell whether it writes it (a sharing
-// violation on Windows: a reader that shares the file with readers only is
-// one).
+// At the load: another program holds it unwritable (Windows sharing).
 PetFileError HeldOpenByAnotherProgram(const std::string& path);
 
 // Before the new pet is in place: another program opened the pet file for
 // writing since the load.
 PetFileError OpenedForWritingMeanwhile(const std::string& path);
 
-// Before the new pet is in place: the pet file is no longer the file
-// loaded with the bytes loaded (saved over, replaced or removed).
+// Before the new pet is in place: saved over, replaced or removed.
 PetFileError ChangedMeanwhile(const std::string& path);
 
-// After the new pet is in place: another program opened the old pet file
-// for writing just as it was replaced, so what it writes there is lost.
+// After: another program opened the old pet for writing as it was replaced.
 PetFileError OpenedForWritingAsReplaced(const std::string& path);
 
 }  // namespace pet

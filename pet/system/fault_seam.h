@@ -39,10 +39,9 @@ enum class SaveStep {
   RemoveTemporary,  // after a failure, or when there is nothing left to do
 };
 
-// Fault tests install a hook that sees every step before it runs and returns
-// an errno value to make the step fail as the system would (0 lets it run),
-// or ends the process there. The program installs none: each step then costs
-// one test of a null pointer.
+// Fault tests install a hook that sees every step and returns an errno
+// value to fail it (0 runs it), or ends the process there; the program
+// installs none.
 using SaveFaultHook = int (*)(SaveStep step);
 inline SaveFaultHook InstalledSaveFaultHook = nullptr;
 

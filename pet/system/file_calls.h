@@ -124,30 +124,24 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count, 
 std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
                        std::int32_t count, std::int32_t& done);
 
-// Whether a rescue's load keeps the pet file open until the save, which
-// then reads its attributes and checks it for changes through it, instead
-// of opening it twice more, and which is guarded through it (below).
+// Whether a rescue's load keeps the pet file open, and guarded, until the
+// save, which reads and checks it through it.
 extern const bool KeepsLoadedFileOpen;
 
-// Guards the pet file that a rescue's load opened (file, read-only) against
-// other programs writing it, for as long as file stays open. On Linux a
-// read lease: the kernel tells whether any program has the file open for
-// writing, and ends the lease when one opens it for writing (or cuts it
-// short) later, holding that open back until file is closed. On Windows the
-// load's open keeps writers out by itself, and this does nothing. Empty
-// when the guard holds; std::errc::resource_unavailable_try_again when
-// another program has the file open for writing now; any other error when
-// the file system or the user's rights offer no guard (a lease needs the
-// file's owner), and the rescue does without.
+// Guards the file a rescue's load opened against writers while it stays
+// open: on Linux a read lease, which the kernel ends when a program opens
+// the file for writing, holding that open back until file is closed; on
+// Windows the open itself, and this does nothing. Empty when it holds;
+// std::errc::resource_unavailable_try_again when a program has it open
+// for writing now; any other error: no guard (a lease needs the file's
+// owner), and the save reads the file again instead.
 std::error_code GuardAgainstWriters(NativeFile file);
 
-// Whether the guard that GuardAgainstWriters put on file still holds: false
-// once another program has opened the file for writing since. One call.
+// False once a program opened file for writing since the guard. One call.
 bool GuardHolds(NativeFile file);
 
-// Whether a file held open by the load (and so guarded) can be replaced by
-// the save's rename while it stays open. Not on Windows, which renames over
-// no file that is open: the load's file is closed just before.
+// Whether the rename may replace the file the load holds open (not on
+// Windows, where the load's file is closed just before).
 extern const bool ReplacesFilesHeldOpen;
 
 // One write of up to count bytes (done: what the system took), retried
@@ -161,15 +155,13 @@ std::error_code FlushToDisk(NativeFile file);
 // Close(NoFile) does nothing.
 std::error_code Close(NativeFile file);
 
-// Creates the temporary of a save at path, in one attempt: a new file
-// (never opened over an existing one, never through a link) for writing,
-// with the mode bits startMode (POSIX, before the umask; see
-// ModeToStartWith in pet/system/file_metadata.h), held by this process for as long as it is open
-// (an advisory lock on POSIX, no sharing on Windows), so that another run can tell a save under way
-// from a temporary left by a save that was killed. The temporary is held from the moment it can be
-// seen at path. Fails with std::errc::file_exists when something is already at path (or was taken
-// away by another run before it could be held); what to do then is the
-// core's decision. created is the new file's status as it was created.
+// Creates the save's temporary at path in one attempt: a new file (never
+// over an existing one or through a link), startMode before the umask
+// (ModeToStartWith), held from the moment it can be seen at path for as
+// long as it is open (an advisory lock on POSIX, no sharing on Windows), so
+// that another run tells a save under way from a killed save's leftover.
+// std::errc::file_exists when something is at path (or another run took
+// it away before it was held). created: its status.
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
                                 FileStatus& created);
 
@@ -187,48 +179,35 @@ enum class AtTemporaryName {
   Leftover,           // (LookAtTemporaryName only) a file ClearAbandoned would
                       // remove, or find held by a running save
 };
-// Looks at path once and removes a regular file there of this user's that
+// Looks at path once and removes a regular file of this user's there that
 // no running save holds; another user's file is left, whatever the folder
-// would allow, unless savesOwn (a save removing its own temporary, which
-// may have been given to the pet's owner already). Fails (with the
-// system's error) only when the look or the removal fails. owner is set to
-// the file's owner for OthersFile and OthersFileKeptOut.
+// allows, unless savesOwn (a save's own temporary, which may be the pet
+// owner's already). Fails only when the look or the removal fails. owner:
+// the file's, for OthersFile and OthersFileKeptOut.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner, bool savesOwn = false);
 
-// What ClearAbandoned would find at path, for a rescue that writes nothing
-// (a dry run): the same look and the same answer, NotAFile and another
-// user's file included, but nothing is removed, locked or changed, so
-// that a running save is never disturbed; a plain file that ClearAbandoned would remove or
-// find held by a running save is Leftover. folder holds path.
+// ClearAbandoned's look and answer for a dry run, changing, removing and
+// locking nothing: what it would remove or find held is Leftover. folder
+// holds path.
 std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
                                     AtTemporaryName& found, std::uint32_t& owner);
 
-// Removes the temporary at path while it is still held, then closes it, so
-// that no other run can take it over in between. Returns the removal's
-// failure; a name already gone is none.
+// Removes the temporary at path while still held, then closes it, so that
+// no other run takes it over in between. A name already gone is no failure.
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
 
-// Exchanges the temporary at temporaryPath (its bytes flushed to disk,
-// still open and held) with the file at target, in one step that a crash
-// leaves either undone or done (renameat2 with RENAME_EXCHANGE): the
-// temporary is then at target, and the file that was there at
-// temporaryPath, for the core to check and remove. Called again with the
-// same paths, it exchanges them back. Fails with
-// std::errc::no_such_file_or_directory when nothing is at target, and with
-// std::errc::not_supported or another error where the file system (or
-// Windows) cannot exchange files: the core then falls back on
-// ReplaceWithTemporary.
+// Exchanges the temporary (flushed, still held) with the file at target in
+// one step a crash leaves undone or done (renameat2 RENAME_EXCHANGE); the
+// same call exchanges them back. std::errc::no_such_file_or_directory
+// when nothing is at target; std::errc::not_supported or another error
+// where files cannot be exchanged: the core renames instead.
 std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target);
 
-// Puts the temporary at temporaryPath (its bytes flushed to disk, still open
-// and held) in place of the file at target, in one step that a crash leaves
-// either undone or done: the file at target is replaced, never deleted
-// first. A link at target's place is not followed (target is already the
-// resolved path). Does not close the temporary: it stays held until the
-// core closes it after this returns (on Windows, a temporary opened with
-// FILE_SHARE_DELETE alone can be renamed while held and opened by no one
-// else; a sharing violation on it means a save is under way).
+// Renames the temporary (flushed, still held, and left open) over the file
+// at target, resolved, in one step a crash leaves undone or done (on
+// Windows, a temporary shared for deletion alone can be renamed while held;
+// a sharing violation on it means a save is under way).
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
 

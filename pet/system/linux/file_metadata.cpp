@@ -14,13 +14,11 @@
 #include <unistd.h>
 
 #include <fcntl.h>
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "pet/system/fault_seam.h"
 
@@ -200,15 +198,6 @@ std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome&
   const int calculated = ::acl_calc_mask(&masked);
   list.reset(masked);
   return calculated == 0 ? std::error_code() : LastError();
-}
-
-bool IsMemberOf(gid_t group) {
-  if (::getegid() == group) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
 std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
@@ -441,7 +430,8 @@ std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus
   // Among the groups or others, they would lose their rights or gain
   // others' (see NeededFor).
   const bool ownerMoves = user != status.Rights.Owner && (owner != other || group != other);
-  const bool groupMoves = group != other && !IsMemberOf(status.Rights.Group);
+  const bool groupMoves =
+      group != other && ::group_member(static_cast<gid_t>(status.Rights.Group)) == 0;
   if (!ownerMoves && !groupMoves) return {};
   // The new file is made beside the pet, on its file system.
   return RunSaveStep(SaveStep::CheckAccessLists, [&] {

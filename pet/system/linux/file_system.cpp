@@ -141,8 +141,8 @@ namespace {
 
 std::error_code OpenReadOnly(const std::string& path, int extraFlags, NativeFile& file,
                              FileStatus& opened) {
-  // O_NONBLOCK: a pipe or device at path is opened without waiting on it,
-  // and no terminal is taken. Regular files ignore it, so it stays set.
+  // A pipe or device is opened without waiting on it (regular files ignore
+  // O_NONBLOCK).
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
   const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
   if (descriptor < 0) return LastError();
@@ -193,7 +193,7 @@ std::error_code CheckStillWritable(const std::string& folder) {
 
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
                                        FileStatus& status, std::uint32_t user) {
-  // A file reached through a link is opened here for its flags alone.
+  // A file reached through a link is opened for its flags alone.
   const int looked =
       opened != NoFile ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const int descriptor = opened != NoFile ? static_cast<int>(opened) : looked;
