@@ -77,7 +77,7 @@ class FileHandle {
 extern FileHandle PetFile;
 
 // The refusals of a pet file to be replaced (a rescue's load, a save of a
-// file not loaded), in the words of docs/promises.md: marked read-only,
+// file not loaded): marked read-only,
 // immutable or append-only, not writable by this user, in a folder that
 // does not let this user replace it, or someone else's whose owner or
 // group a new file would lock out. Returns its status; target is the file

@@ -194,14 +194,15 @@ std::error_code CheckStillWritable(const std::string& folder) {
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
                                        FileStatus& status, std::uint32_t user) {
   // A file reached through a link is opened for its flags alone.
-  const int looked =
-      opened != NoFile ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  const int descriptor = opened != NoFile ? static_cast<int>(opened) : looked;
+  const int descriptor = opened != NoFile
+                             ? static_cast<int>(opened)
+                             : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   int flags = 0;
-  const bool hasFlags = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-  if (looked >= 0) ::close(looked);
-  const std::uint32_t marks = hasFlags ? static_cast<std::uint32_t>(flags) : 0;
-  if (hasFlags) status.Rights.Flags = marks;
+  if (descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
+    status.Rights.Flags = static_cast<std::uint32_t>(flags);
+  }
+  if (opened == NoFile && descriptor >= 0) ::close(descriptor);
+  const std::uint32_t marks = status.Rights.Flags.value_or(0);
   // Neither may be renamed over or removed, by root either.
   if ((marks & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
     status.Rights.ForbiddingMark = (marks & FS_IMMUTABLE_FL) != 0 ? 'i' : 'a';
@@ -209,8 +210,7 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opene
   }
   // The owner's access list entry is the owner's mode bits, whose write bit
   // the caller checked: the owner, and root, may write it.
-  if (opened != NoFile && (user == 0 || user == status.Rights.Owner)) return {};
-  // Root passes here; it is held to the owner's write bit at the load.
+  if (user == 0 || user == status.Rights.Owner) return {};
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
   return {};
 }
