@@ -3,10 +3,9 @@
 namespace pet {
 
 // Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (Ctrl+C or closing the
-// console on Windows) remove the temporary file of a save under way before
-// the process ends, so that an interrupted rescue leaves only the pet file,
-// whole. For programs that keep those signals' default action, such as the
-// command line tool and the window; call it once at start-up.
+// console on Windows) remove a save's temporary before the process ends,
+// leaving only the pet file, whole. Once at start-up, in programs that keep
+// those signals' default action.
 void RemoveTemporaryOnInterrupt();
 
 }  // namespace pet

@@ -7,12 +7,10 @@ namespace pet {
 
 struct LoadRecord;
 
-// Which load a rescue's save belongs to. LoadPet returns it; SavePet,
-// CheckSaveCanStart, ReleaseLoadedPet and ClearAbandonedTemporary take it.
-// What the load learnt (the file it resolved, its status, the bytes a
-// rescue changes, the file kept open) is process-wide like PetImage, and
-// each load replaces it: a LoadedPet names one load, so that one of an
-// earlier load is refused instead of standing for a later pet.
+// Which load a rescue's save belongs to: LoadPet returns it, the ends of a
+// rescue (pet/save_pet.h) take it. What a load learnt is process-wide like
+// PetImage and each load replaces it, so a LoadedPet of an earlier load is
+// refused instead of standing for a later pet.
 class LoadedPet {
  public:
   // The path as LoadPet was given it.

@@ -18,21 +18,18 @@ namespace {
 constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Who acts on an interrupt. Idle: any thread ends the process at once.
-// Saving: the saving thread does, as only it knows when its temporary is
-// named. Ending: a handler has started to end the process; no save starts.
-// The signal mask would not spare these states: it is each thread's own,
-// and a signal sent to the process may reach any thread.
+// Saving: the saving thread, which alone knows when its temporary is
+// named. Ending: a handler is ending the process; no save starts.
 enum State : int { Idle, Saving, Ending };
 std::atomic<int> Current{Idle};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free state");
 
-// Static storage, as a signal handler may read nothing else safely. Written
-// only by the saving thread; the name only while it holds the interrupts.
+// Static storage, which a handler may read safely; written only by the
+// saving thread, the name only while it holds the interrupts.
 pthread_t SavingThread;
 char TemporaryName[PATH_MAX];
 volatile sig_atomic_t StateNow = static_cast<int>(SaveState::NothingYet);
 
-// Whether an interrupt now finds a temporary of the save to remove.
 bool TemporaryToRemove() {
   return OwnsTemporary(static_cast<SaveState>(StateNow)) && TemporaryName[0] != '\0';
 }
