@@ -1,5 +1,10 @@
 #include "pet/other_writers.h"
 
+#include "pet/folder_batch_steps.h"
+#include "pet/loaded_file.h"
+#include "pet/save_pet.h"
+#include "pet/system/file_calls.h"
+
 namespace pet {
 
 namespace {
@@ -39,6 +44,18 @@ PetFileError OpenedForWritingAsReplaced(const std::string& path) {
                  "the rescued pet is in place, but another program opened the old pet file for "
                  "writing just as it was replaced (is the game still running?), so what it "
                  "writes there is lost; close the game, then check the pet in it");
+}
+
+std::string UnseenWritersNote(const LoadedPet& loaded) {
+  const LoadRecord& record = RecordOf(loaded);
+  if (record.Guarded && system::GuardSeesEarlierWriters(record.File)) return "";
+  const char* why = record.Status.Rights.Owner != EffectiveUser(record.Batch)
+                        ? "the pet file is not yours"
+                        : "this file system lets no program hold the pet file against writers";
+  return std::string(why) +
+         ", so Pellorin cannot tell whether a program that already has it open (the game, if "
+         "it is still running) will write it after the rescue; close the game before rescuing "
+         "the pet";
 }
 
 }  // namespace pet

@@ -53,4 +53,13 @@ void ReleaseLoadedPet(const LoadedPet& loaded);
 // cannot be removed.
 void ClearAbandonedTemporary(const LoadedPet& loaded);
 
+// The note for a rescue of the pet loaded for rewriting whose guard cannot
+// tell a program that already had the pet file open before the load and
+// writes it only after the rescue (no lease: the pet is not the user's, or
+// its file system gives none), which asks the user to close the game
+// first; empty where the guard tells (the user's own pet with a lease, and
+// on Windows). Front ends show it as one line of the report, before the
+// stats.
+std::string UnseenWritersNote(const LoadedPet& loaded);
+
 }  // namespace pet

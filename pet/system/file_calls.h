@@ -176,17 +176,27 @@ extern const bool KeepsLoadedFileOpen;
 // other programs writing it, for as long as file stays open. On Linux a
 // read lease: the kernel tells whether any program has the file open for
 // writing, and ends the lease when one opens it for writing (or cuts it
-// short) later, holding that open back until file is closed. On Windows the
-// load's open keeps writers out by itself, and this does nothing. Empty
-// when the guard holds; std::errc::resource_unavailable_try_again when
-// another program has the file open for writing now; any other error when
-// the file system or the user's rights offer no guard (a lease needs the
-// file's owner), and the rescue does without.
+// short) later, holding that open back until file is closed. Where the
+// kernel gives no lease (it needs the file's owner, and a file system that
+// has leases), a watch on the file's writes instead (inotify, which needs
+// only the right to read it), which sees every write and truncation from
+// then on but not a program that already has the file open and writes it
+// only later. On Windows the load's open keeps writers out by itself, and
+// this does nothing. Empty when a guard holds;
+// std::errc::resource_unavailable_try_again when another program has the
+// file open for writing now (a lease tells); any other error when there is
+// no guard, and the rescue does without.
 std::error_code GuardAgainstWriters(NativeFile file);
 
 // Whether the guard that GuardAgainstWriters put on file still holds: false
-// once another program has opened the file for writing since. One call.
+// once another program has opened the file for writing since (a lease), or
+// written it (a watch). One call.
 bool GuardHolds(NativeFile file);
+
+// Whether the guard that GuardAgainstWriters put on file would have refused
+// a program that had the file open for writing before: true for a lease
+// (and on Windows), false for a watch.
+bool GuardSeesEarlierWriters(NativeFile file);
 
 // Whether a file held open by the load (and so guarded) can be replaced by
 // the save's rename while it stays open. Not on Windows, which renames over

@@ -74,6 +74,30 @@ class GameSave {
   bool succeeded_ = false;
 };
 
+// Another program, such as the game, that holds the pet file at path open
+// for writing from its construction on, in a process of its own (as user,
+// when not -1, which needs root), and writes save over it in place when
+// told, as a game that keeps its pet open while it runs.
+class HeldOpenGame {
+ public:
+  HeldOpenGame(const std::string& path, const Bytes& save, int user = -1);
+  ~HeldOpenGame();
+  HeldOpenGame(const HeldOpenGame&) = delete;
+  HeldOpenGame& operator=(const HeldOpenGame&) = delete;
+
+  // Whether it has the pet file open.
+  bool Opened() const { return opened_; }
+  // Writes the save, flushes and closes the file; returns once done,
+  // whether it was saved. From any process forked after the construction.
+  bool SaveNow();
+
+ private:
+  int child_ = -1;
+  int go_ = -1;    // a byte here: save now
+  int done_ = -1;  // a byte from here: saved
+  bool opened_ = false;
+};
+
 // Every entry of folder: regular files with their bytes, others with an
 // empty value, so that any change to the folder shows.
 std::map<std::string, Bytes> Snapshot(const std::string& folder);

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "pet/system/linux/pet_watch.h"
+
 namespace pet::system {
 
 const std::string_view FolderSeparators = "/";
@@ -267,19 +269,27 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
 const bool KeepsLoadedFileOpen = true;
 
 std::error_code GuardAgainstWriters(NativeFile file) {
-  if (!LeaseBreakIsHarmless()) return std::make_error_code(std::errc::not_supported);
+  const int descriptor = static_cast<int>(file);
   // Fails with EAGAIN while the file is open for writing anywhere; with
   // EACCES for a user who does not own the file; with EINVAL where the file
   // system has no leases.
-  if (::fcntl(static_cast<int>(file), F_SETLEASE, F_RDLCK) != 0) return LastError();
-  return {};
+  if (LeaseBreakIsHarmless()) {
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) return {};
+    if (errno == EAGAIN) return LastError();
+  }
+  // No lease: the writes themselves are watched.
+  return WatchForWriters(descriptor);
 }
 
 bool GuardHolds(NativeFile file) {
+  const int descriptor = static_cast<int>(file);
+  if (IsWatched(descriptor)) return !WrittenSinceWatched(descriptor);
   // While an opener waits for the lease to end, it shows as F_UNLCK: the
   // type it is being broken to.
-  return ::fcntl(static_cast<int>(file), F_GETLEASE) == F_RDLCK;
+  return ::fcntl(descriptor, F_GETLEASE) == F_RDLCK;
 }
+
+bool GuardSeesEarlierWriters(NativeFile file) { return !IsWatched(static_cast<int>(file)); }
 
 const bool ReplacesFilesHeldOpen = true;
 
@@ -296,6 +306,7 @@ std::error_code FlushToDisk(NativeFile file) {
 }
 
 std::error_code Close(NativeFile file) {
+  EndWatch(static_cast<int>(file));
   // Not retried on EINTR: Linux has closed the descriptor by then.
   if (file != NoFile && ::close(static_cast<int>(file)) != 0) return LastError();
   return {};

@@ -305,6 +305,8 @@ std::error_code GuardAgainstWriters(NativeFile) { return {}; }
 
 bool GuardHolds(NativeFile) { return true; }
 
+bool GuardSeesEarlierWriters(NativeFile) { return true; }
+
 const bool ReplacesFilesHeldOpen = false;
 
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
