@@ -236,8 +236,8 @@ void FileHandle::GuardAgainstWriters(const std::string& path) {
   const std::error_code error = RunSaveStep(SaveStep::GuardAgainstWriters,
                                             [this] { return system::GuardAgainstWriters(file_); });
   if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
-  // Without a guard (not the file's owner, or a file system without
-  // leases), the save's change check reads the pet file again instead.
+  // Without a guard (neither a lease nor a watch on the file's writes could
+  // be had), the save's change check reads the pet file again instead.
   guarded_ = !error;
 }
 

@@ -8,11 +8,12 @@
 // game's save arriving then meets. TMP is ".NAME~pellorin-save" beside the
 // pet file (pet/temporary_name.h).
 //
-//  NothingYet  Loaded: the pet file open, guarded (a lease) where the system
-//              can. Failure, interrupt, kill: nothing left; the guard goes
-//              with the file. The game: an open for writing breaks the guard,
-//              a save by rename gives the name another file, and the save
-//              refuses either later ("opened for writing", "changed").
+//  NothingYet  Loaded: the pet file open, guarded where the system can (a
+//              lease; without one, a watch on its writes). Failure,
+//              interrupt, kill: nothing left; the guard goes with the file.
+//              The game: an open for writing breaks a lease, a write a
+//              watch, a save by rename gives the name another file, and the
+//              save refuses each later ("opened for writing", "changed").
 //  Created     TMP made and held (locked) by this save, being written; then
 //  Written     every byte and the pet's attributes in it; then
 //  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it

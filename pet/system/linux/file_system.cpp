@@ -270,6 +270,8 @@ const bool KeepsLoadedFileOpen = true;
 
 std::error_code GuardAgainstWriters(NativeFile file) {
   const int descriptor = static_cast<int>(file);
+  // A file just opened: a watch left on its number was of another file.
+  EndWatch(descriptor);
   // Fails with EAGAIN while the file is open for writing anywhere; with
   // EACCES for a user who does not own the file; with EINVAL where the file
   // system has no leases.
