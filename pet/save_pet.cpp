@@ -45,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
@@ -128,8 +129,15 @@ class Temporary {
   Replaced Replace(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
     system::InterruptsHeld held;
     const std::string& target = path_.File;
-    std::error_code error = RunSaveStep(
-        SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, target); });
+    // The pet file never carries the mark of an unfinished copy.
+    std::error_code error = RunSaveStep(SaveStep::UnmarkTemporary,
+                                        [] { return system::UnmarkTemporary(PetFile.Native()); });
+    if (error) {
+      throw IoFailure(error, path_.Given, "give the new pet file the time of its save",
+                      "the pet file is as it was");
+    }
+    error = RunSaveStep(SaveStep::Exchange,
+                        [&] { return system::ExchangeWithTemporary(name_, target); });
     if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
     if (error) {
       // A pet file removed since the load is not brought back.
@@ -188,19 +196,45 @@ class Temporary {
   }
 
   // Swaps back what the exchange swapped: the temporary is the save's own
-  // again. Where that fails, the other file stays at the temporary's name,
+  // again, unless a program that opened the pet file meanwhile wrote the new
+  // pet: that save is kept at the temporary's name and named. Where the
+  // exchange back fails, the other file stays at the temporary's name,
   // never to be removed as the temporary.
   void ExchangeBack() {
     const std::error_code error = RunSaveStep(
         SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, path_.File); });
     if (!error) {
-      Enter(SaveState::Checked);
-      return;
+      if (HoldsOnlyWhatWasWritten()) {
+        Enter(SaveState::Checked);
+        return;
+      }
+      system::Close(PetFile.Release());
+      Enter(SaveState::NothingYet);
+      throw SavedTwiceMeanwhile(path_.Given, name_);
     }
     throw FailedAfterReplace(IoFailure(
         error, path_.Given, "put back the pet file that changed as it was being replaced",
         name_ + " now holds it, and the pet file the rescued pet: close the game, then move " +
             name_ + " back in place of the pet file by hand"));
+  }
+
+  // Whether the held temporary holds exactly the new pet, read back
+  // through the handle (on the rare way back only); what cannot be read is
+  // kept.
+  static bool HoldsOnlyWhatWasWritten() {
+    const std::int32_t size = PetImage.Size;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+    std::uint8_t* into = bytes.data();
+    std::int32_t total = 0;
+    while (total <= size) {
+      std::int32_t done = 0;
+      if (system::ReadAt(PetFile.Native(), total, into + total, size + 1 - total, done)) {
+        return false;
+      }
+      if (done == 0) break;
+      total += done;
+    }
+    return total == size && std::memcmp(into, PetImage.Data, static_cast<std::size_t>(size)) == 0;
   }
 
   // Removes the temporary where it is still the save's own.
@@ -402,9 +436,11 @@ void ClearAbandonedTemporary(const LoadedPet& loaded) {
   LoadRecord& record = RecordOf(loaded);
   // Nothing is to be saved: the rescue ends here.
   ReleaseLoadedFile(record);
-  // Another user's file at the name is theirs to remove.
+  // Another user's file at the name is theirs to remove; a file of this
+  // user's that no save left unfinished is kept and named.
   std::uint32_t owner = 0;
-  ClearLeftover(TemporaryNameFor(record.Path.File), record.Path.Given, owner);
+  const std::string name = TemporaryNameFor(record.Path.File);
+  RefuseToKeep(ClearLeftover(name, record.Path.Given, owner), name, record.Path.Given);
 }
 
 }  // namespace pet
