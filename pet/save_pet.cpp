@@ -13,28 +13,40 @@
 //              with the file. The game: an open for writing breaks the guard,
 //              a save by rename gives the name another file, and the save
 //              refuses either later ("opened for writing", "changed").
-//  Created     TMP made and held (locked) by this save, being written; then
+//  Created     TMP made, held (locked) by this save and marked as its
+//              unfinished copy (an access time ahead of the clock that no
+//              write moves, system::CreateTemporary), being written; then
 //  Written     every byte and the pet's attributes in it; then
 //  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
 //              cannot remove is named in the message). Interrupt: the
-//              clean-up removes TMP. Kill: TMP stays, unlocked; the next
-//              save or rescue of the pet by TMP's owner removes it, anyone
-//              else's names it as its owner's and leaves it (TMP is the
-//              pet owner's once its owner is copied), the load refuses it
-//              as a pet. The game: as in NothingYet.
+//              clean-up removes TMP. Kill: TMP stays, unlocked and marked
+//              (or empty); the next save or rescue of the pet by TMP's
+//              owner removes it, anyone else's names it as its owner's and
+//              leaves it (TMP is the pet owner's once its owner is copied),
+//              the load refuses it as a pet. The game: as in NothingYet.
 //  Checked     The pet found unchanged (for a pet without a guard, by
-//              reading it again). As OnDisk. The game: where files are
-//              exchanged, the exchange hands its save back and it is put
-//              back ("changed"); where they are not (FAT, exFAT, NTFS
-//              drives), a save by rename until the rename is overwritten.
+//              reading it again); then TMP's mark taken off (the time of
+//              the save), so that the pet file never carries it. As OnDisk,
+//              but a kill once the mark is off leaves the whole new pet at
+//              TMP unmarked, which the next run keeps and names as it would
+//              the game's save. The game: where files are exchanged, the
+//              exchange hands its save back and it is put back
+//              ("changed"); where they are not (FAT, exFAT, NTFS drives), a
+//              save by rename until the rename is overwritten.
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
-//              it stays at TMP, named in the message. Kill: the old pet
-//              stays at TMP, and the next rescue by its owner removes it as
-//              a leftover (anyone else's names it as theirs).
+//              it stays at TMP, named in the message. Kill: the old pet, or
+//              a save of the game's by rename just before the exchange,
+//              stays at TMP unmarked: the next rescue of the pet never
+//              removes it, but keeps it and names it with what to do (look
+//              at it, move it in place of the pet file or remove it).
 //              The game: an open that found the old pet writes to a file
 //              that is then removed, and the save says so; a save by rename
-//              meanwhile is at TMP and is exchanged back.
+//              meanwhile is at TMP and is exchanged back (Checked again).
+//              A save in place into the new pet before the exchange back
+//              comes to TMP with it: read back through the held handle,
+//              a new pet with other bytes than written is kept at TMP and
+//              named (NothingYet: TMP is no longer the save's to remove).
 //  InPlace     The new pet is the pet file; the folder is flushed now, or
 //              at the end of a batch. Nothing of the save to remove. Every
 //              failure still true here is told in one message.
