@@ -128,7 +128,7 @@ int OpenToLookInto(const std::string& path) {
 // local time), exFAT two-second steps, so a time within two days of it
 // counts.
 constexpr time_t UnfinishedMark = 2128680000;
-constexpr time_t MarkSlack = 2 * 24 * 60 * 60;
+constexpr time_t MarkSlack = time_t{2} * 24 * 60 * 60;
 
 bool CarriesMark(const struct stat& status) {
   const time_t accessed = status.st_atim.tv_sec;
