@@ -124,9 +124,11 @@ int OpenToLookInto(const std::string& path) {
 // on 15 June 2037: ahead of the clock, so that reading the file does not
 // move it (relatime, the default, moves only an access time older than the
 // file's changes or than a day), and within what every file system keeps
-// (32-bit times end in January 2038). FAT keeps an access date alone (in
-// local time), exFAT two-second steps, so a time within two days of it
-// counts.
+// (32-bit times end in January 2038). Once the clock passes it, reads may
+// move it too, and a file read in those four days would look marked. FAT
+// keeps an access date alone (in local time), exFAT two-second steps, so a
+// time within two days of it counts; FAT through fusefat keeps no time set,
+// so its copies stay unmarked.
 constexpr time_t UnfinishedMark = 2128680000;
 constexpr time_t MarkSlack = time_t{2} * 24 * 60 * 60;
 
