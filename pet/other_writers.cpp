@@ -39,6 +39,16 @@ PetFileError ChangedMeanwhile(const std::string& path) {
   return YieldedToTheGame(path, "the pet file changed on disk since it was opened", "overwritten");
 }
 
+PetFileError SavedTwiceMeanwhile(const std::string& path, const std::string& name) {
+  return Refusal(std::errc::device_or_resource_busy, path,
+                 "another program saved the pet file twice as it was being replaced (is the game "
+                 "still running?), so it was not overwritten; the pet file holds the first save, "
+                 "and " +
+                     name +
+                     " the second, which was kept: close the game first, then move it in place "
+                     "of the pet file to keep the second save, or else remove it");
+}
+
 PetFileError OpenedForWritingAsReplaced(const std::string& path) {
   return Refusal(std::errc::device_or_resource_busy, path,
                  "the rescued pet is in place, but another program opened the old pet file for "

@@ -32,6 +32,13 @@ std::string FailureOf(const std::function<void()>& body);
 std::string FolderFlushFailed(const std::string& path);
 std::string ChangedOnDiskMessage(const std::string& path);
 std::string OpenedForWritingMessage(const std::string& path);
+// What the core says of a file at the pet's hidden name that no save left
+// unfinished (perhaps the game's save), which it keeps: a save's refusal,
+// and a rescue with nothing to write; and of a second save of the game
+// that the exchange back brought there.
+std::string NoUnfinishedCopyInTheWay(const std::string& path);
+std::string NoUnfinishedCopyKept(const std::string& path);
+std::string SavedTwiceMessage(const std::string& path);
 // How those end, and every refusal that blames the running game.
 inline constexpr char CloseTheGame[] = "close the game first, then rescue the pet again";
 
@@ -48,6 +55,12 @@ class StepHook {
 // Runs body in a child process and returns its wait status. The child exits
 // with 0 when body returns and with 1 when it throws.
 int InChild(const std::function<void()>& body);
+
+// Leaves at the pet's hidden name (the temporary's) what a rescue of the
+// pet at path leaves there when it is killed (SIGKILL) as it writes: a part
+// of the rescued pet, marked as the save's unfinished copy. The pet file
+// stays as it was.
+void LeaveUnfinishedCopy(const std::string& path);
 
 // Another program, such as the game, saving the pet file at path while a
 // rescue runs: save runs in a child process, holding none of the files this

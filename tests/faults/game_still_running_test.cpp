@@ -220,7 +220,9 @@ TEST_F(GameStillRunning, AFailedLookAtWhatWasReplacedPutsItBack) {
 }
 
 // The old pet cannot be removed after the exchange: the rescue is done, and
-// the old pet, at the temporary's name, is named; the next rescue clears it.
+// the old pet, at the temporary's name, is named; the next rescue, which
+// cannot tell it from a save of the game's there, keeps it and names it
+// again.
 TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
   LoadAndRescue(path_);
   std::string message;
@@ -235,8 +237,10 @@ TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(ReadFile(temporary_), OldPet());
 
   const CliRun again = RunCli({"rescue", path_});
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "pellorin-cli: " + NoUnfinishedCopyKept(path_) + "\n");
+  EXPECT_EQ(ReadFile(path_), NewPet());
+  EXPECT_EQ(ReadFile(temporary_), OldPet());
 }
 
 // A file system that cannot exchange files: the new pet is renamed over

@@ -415,6 +415,10 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   return result;
 }
 
+// Its temporaries carry no mark: they are renamed over the pet file, never
+// exchanged, so only a killed save leaves one at their name.
+std::error_code UnmarkTemporary(NativeFile) { return {}; }
+
 // Windows has no exchange of two files.
 std::error_code ExchangeWithTemporary(const std::string&, const std::string&) {
   return std::make_error_code(std::errc::not_supported);
