@@ -85,15 +85,23 @@ extern FileHandle PetFile;
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
                                      FolderFlushBatch* batch);
 
-// Removes a temporary a killed save left at name; throws PetFileError
-// naming it when it cannot. owner: of another user's file found there.
+// Removes a temporary a killed save left at name (one marked as a save's
+// unfinished copy, see system::CreateTemporary); throws PetFileError naming
+// it when it cannot. owner: of another user's file found there.
 system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
                                       std::uint32_t& owner);
 
 // Refuses what a save may not clear at the temporary's name: another
-// user's file (owner's), or something that is no file.
+// user's file (owner's), a file that is no save's unfinished copy (perhaps
+// the game's save), or something that is no file.
 void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
                              const std::string& name, const std::string& displayPath);
+
+// For a rescue that writes nothing: names a file at the temporary's name
+// that ClearLeftover found to be no save's unfinished copy (and kept), with
+// what to do; returns for anything else.
+void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
+                  const std::string& displayPath);
 
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 

@@ -22,6 +22,11 @@ PetFileError OpenedForWritingMeanwhile(const std::string& path);
 // Before the new pet is in place: saved over, replaced or removed.
 PetFileError ChangedMeanwhile(const std::string& path);
 
+// Instead of the new pet: another program saved the pet file by rename as
+// it was exchanged, and wrote the new pet in place before the exchange
+// back, which brought that second save to the temporary's name (name):
+// kept there, and named.
+PetFileError SavedTwiceMeanwhile(const std::string& path, const std::string& name);
 // After: another program opened the old pet for writing as it was replaced.
 PetFileError OpenedForWritingAsReplaced(const std::string& path);
 

@@ -26,8 +26,9 @@ void SavePet(const LoadedPet& loaded);
 void SavePet(const std::string& path);
 
 // For a rescue that writes nothing (a dry run): what the save would refuse
-// at the temporary's name (something that is no file, another user's file),
-// in its words; changes, removes and locks nothing; lets go of the pet.
+// at the temporary's name (something that is no file, another user's file,
+// a file of this user's that no save left unfinished), in its words;
+// changes, removes and locks nothing; lets go of the pet.
 void CheckSaveCanStart(const LoadedPet& loaded);
 
 // Ends a rescue that writes and clears nothing: lets go of the pet file.
@@ -35,7 +36,18 @@ void ReleaseLoadedPet(const LoadedPet& loaded);
 
 // For a rescue with nothing to write, which it ends: removes a temporary a
 // killed save left, unless a running save holds it or it is another
-// user's. Throws PetFileError naming one that cannot be removed.
+// user's. Throws PetFileError naming one that cannot be removed, and a file
+// of this user's there that no save left unfinished (perhaps the game's
+// save), which is kept.
 void ClearAbandonedTemporary(const LoadedPet& loaded);
+
+// The note for a rescue of the pet loaded for rewriting whose guard cannot
+// tell a program that already had the pet file open before the load and
+// writes it only after the rescue (no lease: the pet is not the user's, or
+// its file system gives none), which asks the user to close the game
+// first; empty where the guard tells (the user's own pet with a lease, and
+// on Windows). Front ends show it as one line of the report, before the
+// stats.
+std::string UnseenWritersNote(const LoadedPet& loaded);
 
 }  // namespace pet

@@ -130,15 +130,22 @@ extern const bool KeepsLoadedFileOpen;
 
 // Guards the file a rescue's load opened against writers while it stays
 // open: on Linux a read lease, which the kernel ends when a program opens
-// the file for writing, holding that open back until file is closed; on
-// Windows the open itself, and this does nothing. Empty when it holds;
-// std::errc::resource_unavailable_try_again when a program has it open
-// for writing now; any other error: no guard (a lease needs the file's
-// owner), and the save reads the file again instead.
+// the file for writing, holding that open back until file is closed; where
+// there is no lease (it needs the file's owner and a file system that has
+// them), an inotify watch on its writes, which needs only the right to read
+// it but misses a program that had it open before and writes only later.
+// On Windows the open itself, and this does nothing. Empty when a guard
+// holds; std::errc::resource_unavailable_try_again when a program has it
+// open for writing now (a lease tells); any other error: no guard.
 std::error_code GuardAgainstWriters(NativeFile file);
 
-// False once a program opened file for writing since the guard. One call.
+// False once a program opened file for writing (a lease) or wrote it (a
+// watch) since the guard. One call.
 bool GuardHolds(NativeFile file);
+
+// Whether the guard would have refused a program that had the file open for
+// writing before: true for a lease (and on Windows), false for a watch.
+bool GuardSeesEarlierWriters(NativeFile file);
 
 // Whether the rename may replace the file the load holds open (not on
 // Windows, where the load's file is closed just before).
@@ -160,6 +167,11 @@ std::error_code Close(NativeFile file);
 // (ModeToStartWith), held from the moment it can be seen at path for as
 // long as it is open (an advisory lock on POSIX, no sharing on Windows), so
 // that another run tells a save under way from a killed save's leftover.
+// On POSIX it is also marked as a save's unfinished copy (a fixed access
+// time no write changes, which every file system stores, FAT's date-only
+// one too), so that a later run tells it from anything else that comes to
+// the name (the game's save an exchange put there); a file system that
+// takes no times leaves it unmarked, which is no failure.
 // std::errc::file_exists when something is at path (or another run took
 // it away before it was held). created: its status.
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
@@ -178,24 +190,37 @@ enum class AtTemporaryName {
                       // keeps this user from removing too (POSIX)
   Leftover,           // (LookAtTemporaryName only) a file ClearAbandoned would
                       // remove, or find held by a running save
+  NoUnfinishedCopy,   // this user's file, held by no save, that is neither
+                      // marked as a save's unfinished copy nor empty: the
+                      // game's save or the old pet an exchange put there,
+                      // or anything else; never removed (POSIX)
 };
 // Looks at path once and removes a regular file of this user's there that
-// no running save holds; another user's file is left, whatever the folder
-// allows, unless savesOwn (a save's own temporary, which may be the pet
-// owner's already). Fails only when the look or the removal fails. owner:
-// the file's, for OthersFile and OthersFileKeptOut.
+// no running save holds and that is a save's unfinished copy (marked by
+// CreateTemporary, or empty: a kill before the mark leaves it so); another
+// user's file is left, whatever the folder allows, and so is any other
+// file (NoUnfinishedCopy), unless savesOwn (a save's own temporary, which
+// may be the pet owner's already and unmarked). Fails only when the look or
+// the removal fails. owner: the file's, for OthersFile and
+// OthersFileKeptOut.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner, bool savesOwn = false);
 
-// ClearAbandoned's look and answer for a dry run, changing, removing and
-// locking nothing: what it would remove or find held is Leftover. folder
-// holds path.
+// ClearAbandoned's look and answer for a dry run (NotAFile, another user's
+// file and NoUnfinishedCopy included), changing, removing and locking
+// nothing: what it would remove or find held is Leftover. folder holds path.
 std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
                                     AtTemporaryName& found, std::uint32_t& owner);
 
 // Removes the temporary at path while still held, then closes it, so that
 // no other run takes it over in between. A name already gone is no failure.
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
+
+// Takes CreateTemporary's mark off the held temporary just before it
+// replaces the pet file (the current time), so that an exchange never
+// brings a marked file to the temporary's name. Empty where there is no
+// mark; Windows, whose temporaries are never exchanged, has none.
+std::error_code UnmarkTemporary(NativeFile temporary);
 
 // Exchanges the temporary (flushed, still held) with the file at target in
 // one step a crash leaves undone or done (renameat2 RENAME_EXCHANGE); the

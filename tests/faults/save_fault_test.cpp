@@ -115,7 +115,7 @@ class KilledSave : public testing::TestWithParam<int> {};
 // Kills the save at step 0, 1, 2, ... until it runs to the end.
 TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
   const int signal = GetParam();
-  int oldSeen = 0, newSeen = 0, leftoversSeen = 0;
+  int oldSeen = 0, newSeen = 0, leftoversSeen = 0, keptSeen = 0;
   for (int stopAt = 0;; ++stopAt) {
     SCOPED_TRACE("killed before step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 50) << "the save never ran to its end";
@@ -146,10 +146,23 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
       EXPECT_THROW(pet::LoadPet(dir.File(name)), pet::PetFileError) << name;
     }
 
-    // The next rescue of the pet clears what the killed one left.
+    // The next rescue of the pet clears what the killed one left, but for
+    // a whole pet at the hidden name once the copy's mark is off (the new
+    // pet about to replace the old, or the old one the exchange put there),
+    // which cannot be told from the game's save: that is kept and named.
     pet::LoadPet(path);
     pet::RedistributeNeglect();
-    pet::SavePet(path);
+    const std::string refused = FailureOf([&] { pet::SavePet(path); });
+    if (!refused.empty()) {
+      ++keptSeen;
+      EXPECT_EQ(refused, NoUnfinishedCopyInTheWay(path));
+      const std::string hidden = dir.File(".Whiskers.pet~pellorin-save");
+      const Bytes kept = ReadFile(hidden);
+      EXPECT_TRUE(kept == (held == OldPet() ? NewPet() : OldPet()));
+      EXPECT_EQ(ReadFile(path), held);
+      std::filesystem::remove(hidden);
+      pet::SavePet(path);
+    }
     EXPECT_EQ(ReadFile(path), NewPet());
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
@@ -159,6 +172,9 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
   if (signal == SIGKILL) {
     EXPECT_GT(leftoversSeen, 0);
   }
+  // Only a kill just before the exchange, and the two after it, leave a
+  // whole pet there: never a copy that was still being written.
+  EXPECT_EQ(keptSeen, signal == SIGKILL ? 3 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledSave,
@@ -211,7 +227,8 @@ TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   const std::string path = OldPetIn(dir);
   // Left by a killed save of this pet, and of another pet; and files of the
   // user's that merely look alike.
-  WriteFile(dir.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
+  LeaveUnfinishedCopy(path);
+  ASSERT_TRUE(std::filesystem::exists(dir.File(".Whiskers.pet~pellorin-save")));
   WriteFile(dir.File(".Mittens.pet~pellorin-save"), Bytes(100, 2));
   WriteFile(dir.File(".Whiskers.pet.saving-backup"), Bytes(100, 3));
   WriteFile(dir.File(".Whiskers.pet~pellorin-save.old"), Bytes(100, 4));
@@ -231,7 +248,8 @@ TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   const std::string path = OldPetIn(dir);
   // Another run's save, under way: its temporary is held.
   const std::string running = dir.File(".Whiskers.pet~pellorin-save");
-  WriteFile(running, Bytes(100, 1));
+  LeaveUnfinishedCopy(path);
+  const Bytes written = ReadFile(running);
   const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -249,7 +267,7 @@ TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   }
   ::close(held);
   EXPECT_EQ(ReadFile(path), OldPet());
-  EXPECT_EQ(ReadFile(running), Bytes(100, 1));
+  EXPECT_EQ(ReadFile(running), written);
 
   // Once that run has ended, its temporary is abandoned and cleared away.
   pet::SavePet(path);
