@@ -41,13 +41,10 @@ void ReleaseLoadedPet(const LoadedPet& loaded);
 // save), which is kept.
 void ClearAbandonedTemporary(const LoadedPet& loaded);
 
-// The note for a rescue of the pet loaded for rewriting whose guard cannot
-// tell a program that already had the pet file open before the load and
-// writes it only after the rescue (no lease: the pet is not the user's, or
-// its file system gives none), which asks the user to close the game
-// first; empty where the guard tells (the user's own pet with a lease, and
-// on Windows). Front ends show it as one line of the report, before the
-// stats.
+// The report's line, before the stats, asking the user to close the game
+// first where the guard cannot see a program that had the pet open before
+// the load and writes it only later (no lease); empty where it can (the
+// user's own pet with a lease, and on Windows).
 std::string UnseenWritersNote(const LoadedPet& loaded);
 
 }  // namespace pet

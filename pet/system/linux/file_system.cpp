@@ -62,13 +62,11 @@ bool IsOnReadOnlyFileSystem(const std::string& path) {
   return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
 }
 
-// The guard asks the kernel whether the lease still holds; the signal that
-// tells of its end only must not end the process.
 extern "C" void IgnoreLeaseBreak(int) {}
 
-// The kernel tells the end of a lease with SIGIO, whose default action ends
-// the process: it gets a handler that does nothing, once. A program that
-// handles SIGIO itself keeps its handler and takes no leases.
+// The end of a lease comes as SIGIO, whose default action ends the process:
+// it gets a handler that does nothing, once (the guard asks the kernel). A
+// program with a SIGIO handler of its own keeps it and takes no leases.
 bool LeaseBreakIsHarmless() {
   static const bool harmless = [] {
     struct sigaction current {};
@@ -85,18 +83,16 @@ bool LeaseBreakIsHarmless() {
   return harmless;
 }
 
-// Whether a sticky folder, whose status is given, keeps this user from
-// removing or renaming over a file of owner there: only the file's or the
-// folder's owner may (and root).
+// Whether a sticky folder keeps this user from removing or renaming over a
+// file of owner's there (only its owner, the folder's and root may).
 bool StickyFolderKeepsOut(const struct stat& folder, std::uint32_t owner) {
   const uid_t user = ::geteuid();
   return user != 0 && (folder.st_mode & S_ISVTX) != 0 && user != folder.st_uid && user != owner;
 }
 
-// What another user's file at a temporary's name is to this user, who
-// never removes it (a rescue of theirs may still be running, and it is
-// theirs): one the folder would let this user remove (root, the folder's
-// owner, a folder without the sticky bit), or one it keeps this user from.
+// Another user's file at a temporary's name, never removed (a rescue of
+// theirs may be running): one the folder would let this user remove, or
+// one it keeps this user from.
 AtTemporaryName OthersFileIn(const std::string& folder, std::uint32_t owner) {
   struct stat holder {};
   const bool keptOut = ::stat(folder.c_str(), &holder) != 0 || StickyFolderKeepsOut(holder, owner);
@@ -116,17 +112,11 @@ int OpenToLookInto(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// The access time that marks a save's unfinished copy: no write changes an
-// access time, and the save reads nothing from its copy, so the mark holds
-// from the creation until the save takes it off (UnmarkTemporary). Noon UTC
-// on 15 June 2037: ahead of the clock, so that reading the file does not
-// move it (relatime, the default, moves only an access time older than the
-// file's changes or than a day), and within what every file system keeps
-// (32-bit times end in January 2038). Once the clock passes it, reads may
-// move it too, and a file read in those four days would look marked. FAT
-// keeps an access date alone (in local time), exFAT two-second steps, so a
-// time within two days of it counts; FAT through fusefat keeps no time set,
-// so its copies stay unmarked.
+// The access time that marks a save's unfinished copy, which no write
+// changes and the save never reads: noon UTC on 15 June 2037, ahead of the
+// clock so that relatime reads leave it, within 32-bit times. FAT keeps a
+// local access date alone and exFAT two-second steps, so a time within two
+// days counts; fusefat keeps none, and its copies stay unmarked.
 constexpr time_t UnfinishedMark = 2128680000;
 constexpr time_t MarkSlack = time_t{2} * 24 * 60 * 60;
 

@@ -4,14 +4,11 @@
 
 namespace pet::system {
 
-// The guard for a user the kernel gives no lease (not the pet's owner, or a
-// file system without leases): an inotify watch on the file the load
-// opened, which any user who may read it can set. It sees every write and
-// truncation that goes through this machine's kernel once it is set, and
-// every close of the file by a program that had it open for writing; it
-// cannot see a program that has the file open for writing and writes
-// nothing until the watch is gone. One watch at a time, as one rescue runs
-// at a time.
+// The guard where the kernel gives no lease (not the pet's owner, or no
+// leases on the file system): an inotify watch on the file the load opened,
+// which anyone who may read it can set. It sees every write, truncation and
+// close after writing through this kernel once set, not a program that had
+// the file open and writes only after the watch. One watch at a time.
 
 // Watches the open file descriptor for other programs' writes from now on.
 std::error_code WatchForWriters(int descriptor);
