@@ -57,8 +57,19 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
   // by the game while the file is read shows as a change when it is saved;
   // a rescue's open refuses a pet another program has open for writing,
   // and guards it against writers from then on where the system can.
-  const system::FileStatus status = PetFile.OpenExisting(
-      path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly, batch);
+  const Access access = use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly;
+  const system::FileStatus status = [&] {
+    try {
+      return PetFile.OpenExisting(path, access, batch);
+    } catch (const PetFileError& failure) {
+      // A save killed while the pet file was moved aside: it goes back.
+      if (failure.code() != std::errc::no_such_file_or_directory || use != LoadFor::Rewriting ||
+          !PutBackPetMovedAside(path)) {
+        throw;
+      }
+    }
+    return PetFile.OpenExisting(path, access, batch);
+  }();
   PetImage.Size = 0;
 
   // Refuse before copying anything: a longer file would overrun Data, and a

@@ -27,6 +27,16 @@ PetFileError OpenedForWritingMeanwhile(const std::string& path);
 // loaded with the bytes loaded (saved over, replaced or removed).
 PetFileError ChangedMeanwhile(const std::string& path);
 
+// Before the new pet is in place, where files cannot be exchanged: the pet
+// file changed, and changed again while the file moved aside (at aside) was
+// being put back; both are kept.
+PetFileError ChangedMeanwhileAsideKept(const std::string& path, const std::string& aside);
+
+// After the new pet is in place, where files cannot be exchanged: another
+// program opened the old pet file for writing as it was replaced; it was
+// kept at aside, where what it writes lands.
+PetFileError WroteAsThePetWasReplaced(const std::string& path, const std::string& aside);
+
 // After the new pet is in place: another program opened the old pet file
 // for writing just as it was replaced, so what it writes there is lost.
 PetFileError OpenedForWritingAsReplaced(const std::string& path);

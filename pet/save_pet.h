@@ -32,6 +32,12 @@ void SavePet(const LoadedPet& loaded);
 // and no check for changes.
 void SavePet(const std::string& path);
 
+// Where files cannot be exchanged, a save moves the pet file aside before
+// the new pet takes its name: a save killed in between leaves no pet file.
+// Puts a pet file found at the aside name of the missing pet file at path
+// back in its place, never over anything; whether it did.
+bool PutBackPetMovedAside(const std::string& path);
+
 // What a save of the pet loaded for rewriting would refuse before it writes
 // anything, for a rescue that writes nothing (a dry run): the load's
 // refusals are behind it, and what is left is what the save may not clear

@@ -277,6 +277,27 @@ std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const st
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
 
+// Where files cannot be exchanged, the replace without ReplaceWithTemporary,
+// which never renames over a file: the pet file moved aside first, then the
+// temporary brought to its name.
+//
+// Renames the file at path to aside, never over a file there
+// (std::errc::file_exists): renameat2 with RENAME_NOREPLACE, or, where the
+// file system has no such flag, a rename just after a look that aside is
+// free (a name only a save uses). std::errc::not_supported where the save
+// renames over the pet file instead (Windows).
+std::error_code MoveAside(const std::string& path, const std::string& aside);
+
+// Gives the file at from the name to, never over a file there, even one
+// that takes the name while this runs (a game's save by rename):
+// std::errc::file_exists then, and that file stays. Renamed where the file
+// system can (RENAME_NOREPLACE); else linked (NTFS), or copied into a new
+// file created at to, flushed to disk and checked to be still at to (FAT,
+// exFAT): then from still holds its file too (fromStays), for the caller to
+// remove. A copy that fails is removed.
+std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
+                                     bool& fromStays);
+
 // Removes the file at path: the old pet file an exchange left at the
 // temporary's name. A name already gone is no failure.
 std::error_code RemoveFile(const std::string& path);

@@ -41,6 +41,8 @@ enum class SaveState : int {
   OnDisk,      // all of it flushed to disk
   Checked,     // the pet file found unchanged since the load
   Exchanged,   // the temporary's name holds what was the pet file
+  MovedAside,  // the pet file is at its aside name, the new pet not yet in
+               // place (where files cannot be exchanged)
   InPlace,     // the new pet is the pet file; the folder is left to flush
 };
 
@@ -56,7 +58,7 @@ constexpr bool OwnsTemporary(SaveState state) {
 // Called only while interrupts are held.
 void EnterCreated(const std::string& name) noexcept;
 // Enters another state: one that gives up the temporary (Exchanged,
-// InPlace, NothingYet) only while interrupts are held.
+// MovedAside, InPlace, NothingYet) only while interrupts are held.
 void EnterSaveState(SaveState state) noexcept;
 SaveState CurrentSaveState() noexcept;
 

@@ -118,9 +118,87 @@ int OpenToLookInto(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-bool CannotExchange(int error) {
+// Whether renameat2 failed for its flag: file systems without the exchange
+// and RENAME_NOREPLACE (FAT, exFAT and NTFS through FUSE, NFS, ...) say
+// EINVAL.
+bool HasNoRenameFlags(int error) {
   // ENOTSUP is EOPNOTSUPP on Linux.
   return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Whether link() failed because the file system has no hard links.
+bool HasNoLinks(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Copies what is left to read of source into copy, then flushes it.
+std::error_code CopyBytes(int source, int copy) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = RetriedOnInterrupt([&] { return ::read(source, buffer, sizeof buffer); });
+    if (n < 0) return LastError();
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t written = RetriedOnInterrupt(
+          [&] { return ::write(copy, buffer + done, static_cast<std::size_t>(n - done)); });
+      if (written < 0) return LastError();
+      done += written;
+    }
+  }
+  if (::fsync(copy) != 0) return LastError();
+  return {};
+}
+
+// from's bytes in a new file at to, never opened over one: where nothing
+// can be renamed or linked without replacing (FAT, exFAT). A rename by
+// someone else over the copy meanwhile wins: file_exists.
+std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
+  const int source =
+      RetriedOnInterrupt([&] { return ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  if (source < 0) return LastError();
+  struct stat status {};
+  int copy = -1;
+  std::error_code error;
+  if (::fstat(source, &status) != 0) {
+    error = LastError();
+  } else {
+    copy = RetriedOnInterrupt([&] {
+      return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    status.st_mode & 0777);
+    });
+    if (copy < 0) error = LastError();
+  }
+  if (copy >= 0) {
+    error = CopyBytes(source, copy);
+    struct stat made {};
+    struct stat named {};
+    const bool stillThere =
+        ::fstat(copy, &made) == 0 && ::lstat(to.c_str(), &named) == 0 && SameFile(made, named);
+    if (error && stillThere) {
+      ::unlink(to.c_str());
+    } else if (!error && !stillThere) {
+      error = std::make_error_code(std::errc::file_exists);
+    }
+    ::close(copy);
+  }
+  ::close(source);
+  return error;
+}
+
+// Renames from to to, never over a file at to, where nobody but a save
+// writes to: a look just before the rename where the flag is missing.
+int RenameToFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (!HasNoRenameFlags(errno)) return -1;
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return ::rename(from.c_str(), to.c_str());
 }
 
 }  // namespace
@@ -410,9 +488,7 @@ std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const st
       0) {
     return {};
   }
-  // File systems without the exchange (FAT, exFAT and NTFS through FUSE,
-  // NFS, ...) say EINVAL.
-  if (CannotExchange(errno)) return std::make_error_code(std::errc::not_supported);
+  if (HasNoRenameFlags(errno)) return std::make_error_code(std::errc::not_supported);
   return LastError();
 }
 
@@ -420,6 +496,22 @@ std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPat
                                      const std::string& target) {
   if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return LastError();
   return {};
+}
+
+std::error_code MoveAside(const std::string& path, const std::string& aside) {
+  if (RenameToFreeName(path, aside) != 0) return LastError();
+  return {};
+}
+
+std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
+                                     bool& fromStays) {
+  fromStays = false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (!HasNoRenameFlags(errno)) return LastError();
+  fromStays = true;
+  if (::link(from.c_str(), to.c_str()) == 0) return {};
+  if (!HasNoLinks(errno)) return LastError();
+  return CopyToNewFile(from, to);
 }
 
 std::error_code RemoveFile(const std::string& path) {
