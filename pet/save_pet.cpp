@@ -213,7 +213,7 @@ class Temporary {
     if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
     if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
     if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
-    if (error) throw IoFailure(error, given, "move the pet file aside to " + aside);
+    if (error) throw IoFailure(error, given, "move the pet file aside");
     Enter(SaveState::MovedAside);
     system::FileStatus moved;
     error = RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(aside, moved); });
@@ -251,11 +251,16 @@ class Temporary {
     if (checkIt && OpenedForWritingSinceLoad(loaded)) {
       // Its open found the old pet: what it writes lands at the aside name.
       told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
-    } else if (const std::error_code kept = RunSaveStep(
-                   SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); })) {
-      told.Parts.push_back(IoFailure(kept, given,
-                                     "remove " + aside + ", the pet file as it was before",
-                                     "the rescued pet is in place; remove " + aside + " by hand"));
+    } else {
+      error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
+      if (error) {
+        told.Parts.push_back(
+            IoFailure(error, given, "remove " + aside + ", the pet file as it was before",
+                      "the rescued pet is in place; remove " + aside + " by hand"));
+      }
+      if (checkIt && OpenedForWritingSinceLoad(loaded)) {
+        told.Parts.push_back(OpenedForWritingAsReplaced(given));
+      }
     }
     ReleaseLoadedFile(loaded);
     return Replaced::TheFileLoaded;
