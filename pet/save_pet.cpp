@@ -34,7 +34,10 @@
 //              until InPlace or back in Checked. Then the new pet takes the
 //              free name, never over a file: renamed (RENAME_NOREPLACE),
 //              linked (NTFS) or copied into a new file (exFAT, FAT). A
-//              failure puts the pet file back the same way and removes TMP.
+//              failure, or a pet file that is not the one loaded, puts the
+//              pet file back (renamed, so that an open of it waiting on the
+//              guard reaches it; where RENAME_NOREPLACE is missing, a save
+//              by rename in the instant before is replaced) and removes TMP.
 //              Kill: no pet file; its next load puts ASIDE back. A kill
 //              during a copy leaves part of the new pet at the name, and
 //              ASIDE, which the next save names and does not touch.
@@ -209,7 +212,7 @@ class Temporary {
     const std::string aside = AsideNameFor(path_.File);
     const std::string& given = path_.Given;
     std::error_code error =
-        RunSaveStep(SaveStep::MoveAside, [&] { return system::MoveAside(path_.File, aside); });
+        RunSaveStep(SaveStep::MoveAside, [&] { return system::MoveToFreeName(path_.File, aside); });
     if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
     if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
     if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
@@ -267,14 +270,13 @@ class Temporary {
   }
 
   // Puts the pet file moved aside back at its name, never over a file that
-  // took the name meanwhile; the temporary is the save's own again.
+  // took the name meanwhile (but in the instant before the rename where the
+  // file system has no RENAME_NOREPLACE); the temporary is the save's own
+  // again. The same file goes back, for an open of it that waits on the
+  // guard.
   void PutBack(const std::string& aside) {
-    bool asideStays = false;
-    std::error_code error = RunSaveStep(SaveStep::PutBack, [&] {
-      return system::MoveWithoutReplacing(aside, path_.File, asideStays);
-    });
-    // Put back by a copy: the next save would find the aside name taken.
-    if (!error && asideStays) system::RemoveFile(aside);
+    const std::error_code error =
+        RunSaveStep(SaveStep::PutBack, [&] { return system::MoveToFreeName(aside, path_.File); });
     Enter(SaveState::Checked);
     if (error == std::errc::file_exists) throw ChangedMeanwhileAsideKept(path_.Given, aside);
     if (error) {

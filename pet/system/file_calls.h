@@ -278,15 +278,18 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
                                      const std::string& target);
 
 // Where files cannot be exchanged, the replace without ReplaceWithTemporary,
-// which never renames over a file: the pet file moved aside first, then the
-// temporary brought to its name.
+// which never renames over a file: the pet file moved aside first (and put
+// back, if need be) by MoveToFreeName, then the temporary brought to its
+// name by MoveWithoutReplacing.
 //
-// Renames the file at path to aside, never over a file there
+// Renames the file at from to to, never over a file there
 // (std::errc::file_exists): renameat2 with RENAME_NOREPLACE, or, where the
-// file system has no such flag, a rename just after a look that aside is
-// free (a name only a save uses). std::errc::not_supported where the save
-// renames over the pet file instead (Windows).
-std::error_code MoveAside(const std::string& path, const std::string& aside);
+// file system has no such flag, a rename just after a look that to is free,
+// which replaces a file that takes the name between the two. The file keeps
+// its identity, so that an open of it that waits on the load's guard still
+// reaches it. std::errc::not_supported where the save renames over the pet
+// file instead (Windows).
+std::error_code MoveToFreeName(const std::string& from, const std::string& to);
 
 // Gives the file at from the name to, never over a file there, even one
 // that takes the name while this runs (a game's save by rename):

@@ -187,8 +187,8 @@ std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
   return error;
 }
 
-// Renames from to to, never over a file at to, where nobody but a save
-// writes to: a look just before the rename where the flag is missing.
+// Renames from to to, never over a file at to: where the flag is missing, a
+// look just before the rename.
 int RenameToFreeName(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (!HasNoRenameFlags(errno)) return -1;
@@ -498,8 +498,8 @@ std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPat
   return {};
 }
 
-std::error_code MoveAside(const std::string& path, const std::string& aside) {
-  if (RenameToFreeName(path, aside) != 0) return LastError();
+std::error_code MoveToFreeName(const std::string& from, const std::string& to) {
+  if (RenameToFreeName(from, to) != 0) return LastError();
   return {};
 }
 

@@ -419,7 +419,7 @@ std::error_code ExchangeWithTemporary(const std::string&, const std::string&) {
 }
 
 // Windows keeps its rename over the pet file (ReplaceWithTemporary).
-std::error_code MoveAside(const std::string&, const std::string&) {
+std::error_code MoveToFreeName(const std::string&, const std::string&) {
   return std::make_error_code(std::errc::not_supported);
 }
 
