@@ -187,20 +187,6 @@ std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
   return error;
 }
 
-// Renames from to to, never over a file at to: where the flag is missing, a
-// look just before the rename.
-int RenameToFreeName(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (!HasNoRenameFlags(errno)) return -1;
-  struct stat there {};
-  if (::lstat(to.c_str(), &there) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  if (errno != ENOENT) return -1;
-  return ::rename(from.c_str(), to.c_str());
-}
-
 }  // namespace
 
 std::error_code Examine(const std::string& path, FileStatus& status) {
@@ -499,7 +485,12 @@ std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPat
 }
 
 std::error_code MoveToFreeName(const std::string& from, const std::string& to) {
-  if (RenameToFreeName(from, to) != 0) return LastError();
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (!HasNoRenameFlags(errno)) return LastError();
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) return std::make_error_code(std::errc::file_exists);
+  if (errno != ENOENT) return LastError();
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
   return {};
 }
 
