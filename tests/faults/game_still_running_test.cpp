@@ -375,6 +375,56 @@ INSTANTIATE_TEST_SUITE_P(
                     LateOpen{"RemoveReplaced", SaveStep::RemoveReplaced, "lost"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The game saved by rename before the move aside, so the pet file goes
+// back; putting it back fails, or finds the game saved by rename again:
+// both saves are kept, and the message says where.
+TEST_F(WhereNothingExchanges, APetFileThatCannotGoBackIsNamed) {
+  const auto saveByRename = [&](const Bytes& bytes) {
+    WriteFile(path_ + ".new", bytes);
+    fs::rename(path_ + ".new", path_);
+  };
+  for (const bool savedAgain : {false, true}) {
+    SCOPED_TRACE(savedAgain ? "saved again" : "failed");
+    WriteFile(path_, OldPet());
+    LoadAndRescue(path_);
+    Bytes secondSave = GamesSave();
+    secondSave.back() ^= 1;
+    std::string message;
+    {
+      StepHook hook([&](SaveStep step) {
+        if (step == SaveStep::Exchange) return ENOTSUP;
+        if (step == SaveStep::MoveAside) saveByRename(GamesSave());
+        if (step != SaveStep::PutBack) return 0;
+        if (!savedAgain) return EIO;
+        saveByRename(secondSave);
+        return 0;
+      });
+      message = FailureOf([&] { pet::SavePet(path_); });
+    }
+    EXPECT_EQ(ReadFile(aside_), GamesSave());
+    if (savedAgain) {
+      EXPECT_EQ(message, path_ +
+                             ": the pet file changed on disk twice during the rescue (is the game "
+                             "still running?), so it was not overwritten; " +
+                             aside_ +
+                             " holds the pet file as it was before the last change: close the "
+                             "game, check the pet in it, then remove " +
+                             aside_);
+      EXPECT_EQ(ReadFile(path_), secondSave);
+      EXPECT_EQ(dir_.Entries(),
+                (std::vector<std::string>{".Whiskers.pet~pellorin-old", "Whiskers.pet"}));
+    } else {
+      EXPECT_EQ(message, path_ + ": cannot put the pet file back from " + aside_ + ": " +
+                             std::strerror(EIO) + " (error 5); " + aside_ +
+                             " holds it, and the pet file's name may be free: close the game, "
+                             "then move " +
+                             aside_ + " back in place of the pet file by hand");
+      EXPECT_EQ(dir_.Entries(), std::vector<std::string>{".Whiskers.pet~pellorin-old"});
+    }
+    fs::remove(aside_);
+  }
+}
+
 // What a save cut short left at the aside name is never removed or
 // replaced: the save is refused before the pet file is touched, naming it.
 TEST_F(WhereNothingExchanges, AFileAtTheAsideNameIsLeftAndNamed) {
