@@ -44,7 +44,9 @@
 //              The game: a save by rename takes the free name and stays
 //              ("changed"), and ASIDE goes as its rename would have removed
 //              the pet; an open by name finds no pet file; an in-place
-//              write into a copy being made is not seen.
+//              write into a copy being made is not seen, nor, where the
+//              driver writes by name (fusefat), a save by rename between
+//              the copy's creation and its one write, which it overwrites.
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
 //              it stays at TMP, named in the message. Kill: the old pet

@@ -134,30 +134,31 @@ rescue_stopped_at() {
 
 # The numbers of the system calls a rescue is held on, which
 # /proc/PID/syscall shows.
-declare -A syscall_numbers
-read -r syscall_numbers[rename] syscall_numbers[link] < <(
+read -r rename_number link_number < <(
   printf '#include <sys/syscall.h>\nSYS_rename SYS_link\n' | cpp -P 2>/dev/null | tail -n1) || true
+declare -A syscall_numbers=([rename]=${rename_number:-} [link]=${link_number:-})
+
+# Whether a rescue of $pet is in the system call numbered $1.
+rescue_in_call() {
+  local pid
+  for pid in $(pgrep -xf "$cli rescue $pet"); do
+    [[ $(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null) == "$1" ]] && return 0
+  done
+  return 1
+}
 
 # Starts the rescue of $pet under strace, which holds it for a second on
 # entering its first call named $1, before the call runs; returns once it
 # is held there. $2 names the case. Sets $rescuer (the strace); status 1,
 # the case failed, when it is never held there.
 rescue_held_at() {
-  local call=$1 case=$2 held=""
+  local call=$1 case=$2
   code=0
   as_runner timeout 20 strace -qq -f -o /dev/null -e trace="$call" \
     -e inject="$call":delay_enter=1000000:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
   rescuer=$!
   games+=("$rescuer")
-  held_in() {
-    local pid
-    for pid in $(pgrep -xf "$cli rescue $pet"); do
-      [[ $(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null) == "${syscall_numbers[$call]}" ]] &&
-        held=$pid && return 0
-    done
-    return 1
-  }
-  if ! wait_until held_in; then
+  if ! wait_until rescue_in_call "${syscall_numbers[$call]}"; then
     fail "$case: the rescue never reached its $call"
     wait "$rescuer" || true
     games=()

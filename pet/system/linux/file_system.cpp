@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace pet::system {
 
@@ -133,57 +134,69 @@ bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Copies what is left to read of source into copy, then flushes it.
-std::error_code CopyBytes(int source, int copy) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = RetriedOnInterrupt([&] { return ::read(source, buffer, sizeof buffer); });
-    if (n < 0) return LastError();
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t written = RetriedOnInterrupt(
-          [&] { return ::write(copy, buffer + done, static_cast<std::size_t>(n - done)); });
-      if (written < 0) return LastError();
-      done += written;
+// Reads all of the file at path into bytes.
+std::error_code ReadWhole(const std::string& path, std::vector<char>& bytes, mode_t& mode) {
+  const int source =
+      RetriedOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  if (source < 0) return LastError();
+  std::error_code error;
+  struct stat status {};
+  if (::fstat(source, &status) != 0) {
+    error = LastError();
+  } else {
+    mode = status.st_mode & 0777;
+    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t n = RetriedOnInterrupt(
+          [&] { return ::read(source, bytes.data() + done, bytes.size() - done); });
+      if (n < 0) error = LastError();
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
     }
+    bytes.resize(done);
   }
-  if (::fsync(copy) != 0) return LastError();
+  ::close(source);
+  return error;
+}
+
+// Writes all of bytes to file, then flushes it.
+std::error_code WriteWhole(int file, const std::vector<char>& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n =
+        RetriedOnInterrupt([&] { return ::write(file, bytes.data() + done, bytes.size() - done); });
+    if (n < 0) return LastError();
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(file) != 0) return LastError();
   return {};
 }
 
 // from's bytes in a new file at to, never opened over one: where nothing
-// can be renamed or linked without replacing (FAT, exFAT). A rename by
-// someone else over the copy meanwhile wins: file_exists.
+// can be renamed or linked without replacing (FAT, exFAT). Read first, so
+// that the name holds an empty file for a moment only: a driver that
+// writes by name (fusefat) would write into a file renamed over it. A
+// rename by someone else over the copy meanwhile wins: file_exists.
 std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
-  const int source =
-      RetriedOnInterrupt([&] { return ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
-  if (source < 0) return LastError();
-  struct stat status {};
-  int copy = -1;
-  std::error_code error;
-  if (::fstat(source, &status) != 0) {
-    error = LastError();
-  } else {
-    copy = RetriedOnInterrupt([&] {
-      return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    status.st_mode & 0777);
-    });
-    if (copy < 0) error = LastError();
+  std::vector<char> bytes;
+  mode_t mode = 0;
+  if (const std::error_code error = ReadWhole(from, bytes, mode)) return error;
+  const int copy = RetriedOnInterrupt([&] {
+    return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  });
+  if (copy < 0) return LastError();
+  std::error_code error = WriteWhole(copy, bytes);
+  struct stat made {};
+  struct stat named {};
+  const bool stillThere =
+      ::fstat(copy, &made) == 0 && ::lstat(to.c_str(), &named) == 0 && SameFile(made, named);
+  if (error && stillThere) {
+    ::unlink(to.c_str());
+  } else if (!error && !stillThere) {
+    error = std::make_error_code(std::errc::file_exists);
   }
-  if (copy >= 0) {
-    error = CopyBytes(source, copy);
-    struct stat made {};
-    struct stat named {};
-    const bool stillThere =
-        ::fstat(copy, &made) == 0 && ::lstat(to.c_str(), &named) == 0 && SameFile(made, named);
-    if (error && stillThere) {
-      ::unlink(to.c_str());
-    } else if (!error && !stillThere) {
-      error = std::make_error_code(std::errc::file_exists);
-    }
-    ::close(copy);
-  }
-  ::close(source);
+  ::close(copy);
   return error;
 }
 
