@@ -23,7 +23,8 @@ void GetPetBack(RescueServices& services) {
   // path leads to among it, from loaded.
   const pet::LoadedPet loaded =
       pet::LoadPet(services.Chooser.FileName(), pet::LoadFor::Rewriting, services.Batch);
-  if (const std::string note = pet::UncheckedChecksumsNote(); !note.empty()) {
+  for (const std::string& note : {pet::UncheckedChecksumsNote(), pet::UnseenWritersNote(loaded)}) {
+    if (note.empty()) continue;
     if (services.Note) {
       services.Note(note);
     } else {

@@ -121,6 +121,15 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   if (keeps) throw IoFailure(keeps, path, "check whether the pet file's access list can be kept");
 }
 
+// What may be in a file at the temporary's name that no save left
+// unfinished (an exchange brings the pet file there for a moment), and
+// what to do with it.
+constexpr char MayHold[] =
+    "it may hold a save of the game's, or the pet from before or after an interrupted rescue";
+constexpr char LookAtIt[] =
+    "look at it, move it in place of the pet file if it holds the pet you want, or else remove "
+    "it";
+
 }  // namespace
 
 void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
@@ -145,6 +154,12 @@ void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
           " whether it is still needed, remove it (or let them) if not, then try again");
     }
     throw Refusal(std::errc::file_exists, displayPath, why);
+  }
+  if (found == system::AtTemporaryName::NoUnfinishedCopy) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way, and no save left it unfinished: " + MayHold +
+                      ", so it is kept; " + LookAtIt + ", then try again");
   }
   if (found == system::AtTemporaryName::NotAFile) {
     throw Refusal(std::errc::file_exists, displayPath,
@@ -176,6 +191,15 @@ system::AtTemporaryName ClearLeftover(const std::string& name, const std::string
                     "remove " + name + ", an unfinished copy left by an interrupted save");
   }
   return found;
+}
+
+void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
+                  const std::string& displayPath) {
+  if (found != system::AtTemporaryName::NoUnfinishedCopy) return;
+  throw Refusal(std::errc::file_exists, displayPath,
+                "the pet file was left as it was, but " + name +
+                    " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
+                    LookAtIt);
 }
 
 FileHandle::~FileHandle() { Abandon(); }
@@ -236,8 +260,8 @@ void FileHandle::GuardAgainstWriters(const std::string& path) {
   const std::error_code error = RunSaveStep(SaveStep::GuardAgainstWriters,
                                             [this] { return system::GuardAgainstWriters(file_); });
   if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
-  // Without a guard (not the file's owner, or a file system without
-  // leases), the save's change check reads the pet file again instead.
+  // Without a guard (neither a lease nor a watch on the file's writes could
+  // be had), the save's change check reads the pet file again instead.
   guarded_ = !error;
 }
 

@@ -102,17 +102,25 @@ system::FileStatus ExamineForWriting(const std::string& path, std::string& targe
                                      FolderFlushBatch* batch);
 
 // Looks once at the temporary's name of a pet (name) and removes a temporary
-// abandoned there by a killed save. Throws PetFileError naming the file when
+// abandoned there by a killed save (one marked as a save's unfinished copy,
+// see system::CreateTemporary). Throws PetFileError naming the file when
 // it cannot be removed; displayPath is the pet file. owner is set to the
 // owner of another user's file found there.
 system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
                                       std::uint32_t& owner);
 
 // Refuses what was found at the temporary's name (name) of the pet at
-// displayPath that a save may not clear: another user's file (owner's), or
+// displayPath that a save may not clear: another user's file (owner's), a
+// file that is no save's unfinished copy (perhaps the game's save), or
 // something that is no file. Returns for anything else.
 void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
                              const std::string& name, const std::string& displayPath);
+
+// For a rescue that writes nothing: names a file at the temporary's name
+// that ClearLeftover found to be no save's unfinished copy (and kept), with
+// what to do; returns for anything else.
+void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
+                  const std::string& displayPath);
 
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 

@@ -198,8 +198,12 @@ PetOnDisk CheckUnchangedSinceLoad(const LoadRecord& loaded, system::FileStatus& 
   const std::string& path = loaded.Path.Given;
   const std::error_code error =
       RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(loaded.Path.File, now); });
-  // Whatever the bytes: the game, writing, may not be done yet.
-  if (OpenedForWritingSinceLoad(loaded)) throw OpenedForWritingMeanwhile(path);
+  // Whatever the bytes: the game, writing, may not be done yet. A guard
+  // that watches writes saw one, whenever the file was opened.
+  if (OpenedForWritingSinceLoad(loaded)) {
+    throw system::GuardSeesEarlierWriters(loaded.File) ? OpenedForWritingMeanwhile(path)
+                                                       : ChangedMeanwhile(path);
+  }
   if (!error) {
     if (now.MarkedReadOnly) RefuseMarkedReadOnly(path);
     if (loaded.Guarded && IsLoadedFile(loaded, now)) return PetOnDisk::AsLoaded;

@@ -1,5 +1,10 @@
 #include "pet/other_writers.h"
 
+#include "pet/folder_batch_steps.h"
+#include "pet/loaded_file.h"
+#include "pet/save_pet.h"
+#include "pet/system/file_calls.h"
+
 namespace pet {
 
 namespace {
@@ -56,11 +61,33 @@ PetFileError WroteAsThePetWasReplaced(const std::string& path, const std::string
                      "remove it to keep the rescued pet");
 }
 
+PetFileError SavedTwiceMeanwhile(const std::string& path, const std::string& name) {
+  return Refusal(std::errc::device_or_resource_busy, path,
+                 "another program saved the pet file twice as it was being replaced (is the game "
+                 "still running?), so it was not overwritten; the pet file holds the first save, "
+                 "and " +
+                     name +
+                     " the second, which was kept: close the game first, then move it in place "
+                     "of the pet file to keep the second save, or else remove it");
+}
+
 PetFileError OpenedForWritingAsReplaced(const std::string& path) {
   return Refusal(std::errc::device_or_resource_busy, path,
                  "the rescued pet is in place, but another program opened the old pet file for "
                  "writing just as it was replaced (is the game still running?), so what it "
                  "writes there is lost; close the game, then check the pet in it");
+}
+
+std::string UnseenWritersNote(const LoadedPet& loaded) {
+  const LoadRecord& record = RecordOf(loaded);
+  if (record.Guarded && system::GuardSeesEarlierWriters(record.File)) return "";
+  const char* why = record.Status.Rights.Owner != EffectiveUser(record.Batch)
+                        ? "the pet file is not yours"
+                        : "this file system lets no program hold the pet file against writers";
+  return std::string(why) +
+         ", so Pellorin cannot tell whether a program that already has it open (the game, if "
+         "it is still running) will write it after the rescue; close the game before rescuing "
+         "the pet";
 }
 
 }  // namespace pet

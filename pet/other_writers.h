@@ -37,6 +37,11 @@ PetFileError ChangedMeanwhileAsideKept(const std::string& path, const std::strin
 // kept at aside, where what it writes lands.
 PetFileError WroteAsThePetWasReplaced(const std::string& path, const std::string& aside);
 
+// Instead of the new pet: another program saved the pet file by rename as
+// it was being exchanged, and wrote the new pet in place before the
+// exchange back, which brought that second save to the temporary's name
+// (name): kept there, and named.
+PetFileError SavedTwiceMeanwhile(const std::string& path, const std::string& name);
 // After the new pet is in place: another program opened the old pet file
 // for writing just as it was replaced, so what it writes there is lost.
 PetFileError OpenedForWritingAsReplaced(const std::string& path);

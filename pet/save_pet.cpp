@@ -8,27 +8,34 @@
 // game's save arriving then meets. TMP is ".NAME~pellorin-save" beside the
 // pet file (pet/temporary_name.h).
 //
-//  NothingYet  Loaded: the pet file open, guarded (a lease) where the system
-//              can. Failure, interrupt, kill: nothing left; the guard goes
-//              with the file. The game: an open for writing breaks the guard,
-//              a save by rename gives the name another file, and the save
-//              refuses either later ("opened for writing", "changed").
-//  Created     TMP made and held (locked) by this save, being written; then
+//  NothingYet  Loaded: the pet file open, guarded where the system can (a
+//              lease; without one, a watch on its writes). Failure,
+//              interrupt, kill: nothing left; the guard goes with the file.
+//              The game: an open for writing breaks a lease, a write a
+//              watch, a save by rename gives the name another file, and the
+//              save refuses each later ("opened for writing", "changed").
+//  Created     TMP made, held (locked) by this save and marked as its
+//              unfinished copy (an access time ahead of the clock that no
+//              write moves, system::CreateTemporary), being written; then
 //  Written     every byte and the pet's attributes in it; then
 //  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
 //              cannot remove is named in the message). Interrupt: the
-//              clean-up removes TMP. Kill: TMP stays, unlocked; the next
-//              save or rescue of the pet by TMP's owner removes it, anyone
-//              else's names it as its owner's and leaves it (TMP is the
-//              pet owner's once its owner is copied), the load refuses it
-//              as a pet. The game: as in NothingYet.
+//              clean-up removes TMP. Kill: TMP stays, unlocked and marked
+//              (or empty); the next save or rescue of the pet by TMP's
+//              owner removes it, anyone else's names it as its owner's and
+//              leaves it (TMP is the pet owner's once its owner is copied),
+//              the load refuses it as a pet. The game: as in NothingYet.
 //  Checked     The pet found unchanged (for a pet without a guard, by
-//              reading it again). As OnDisk. The game: where files are
-//              exchanged, the exchange hands its save back and it is put
-//              back ("changed"); where they are not (FAT, exFAT, NTFS
-//              drives), the move aside takes it, which the look at what
-//              moved finds and puts back ("changed"); on Windows a save
-//              by rename until the rename is overwritten.
+//              reading it again); then TMP's mark taken off (the time of
+//              the save), so that the pet file never carries it. As OnDisk,
+//              but a kill once the mark is off leaves the whole new pet at
+//              TMP unmarked, which the next run keeps and names as it would
+//              the game's save. The game: where files are exchanged, the
+//              exchange hands its save back and it is put back
+//              ("changed"); where they are not (FAT, exFAT, NTFS drives), the
+//              move aside takes it, which the look at what moved finds and
+//              puts back ("changed"); on Windows a save by rename until
+//              the rename is overwritten.
 //  MovedAside  (FAT, exFAT, NTFS drives) ASIDE, ".NAME~pellorin-old", holds
 //              the pet file, and its own name is free; interrupts held
 //              until InPlace or back in Checked. Then the new pet takes the
@@ -38,7 +45,8 @@
 //              pet file back (renamed, so that an open of it waiting on the
 //              guard reaches it; where RENAME_NOREPLACE is missing, a save
 //              by rename in the instant before is replaced) and removes TMP.
-//              Kill: no pet file; its next load puts ASIDE back. A kill
+//              Kill: no pet file; its next load puts ASIDE back (TMP is
+//              kept and named, as in Checked). A kill
 //              during a copy leaves part of the new pet at the name, and
 //              ASIDE, which the next save names and does not touch.
 //              The game: a save by rename takes the free name and stays
@@ -49,12 +57,18 @@
 //              the copy's creation and its one write, which it overwrites.
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
-//              it stays at TMP, named in the message. Kill: the old pet
-//              stays at TMP, and the next rescue by its owner removes it as
-//              a leftover (anyone else's names it as theirs).
+//              it stays at TMP, named in the message. Kill: the old pet, or
+//              a save of the game's by rename just before the exchange,
+//              stays at TMP unmarked: the next rescue of the pet never
+//              removes it, but keeps it and names it with what to do (look
+//              at it, move it in place of the pet file or remove it).
 //              The game: an open that found the old pet writes to a file
 //              that is then removed, and the save says so; a save by rename
-//              meanwhile is at TMP and is exchanged back.
+//              meanwhile is at TMP and is exchanged back (Checked again).
+//              A save in place into the new pet before the exchange back
+//              comes to TMP with it: read back through the held handle,
+//              a new pet with other bytes than written is kept at TMP and
+//              named (NothingYet: TMP is no longer the save's to remove).
 //  InPlace     The new pet is the pet file; the folder is flushed now, or
 //              at the end of a batch. Nothing of the save to remove but,
 //              where nothing exchanges, ASIDE (and TMP after a link or a
@@ -70,6 +84,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
@@ -164,8 +179,15 @@ class Temporary {
   Replaced Replace(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
     system::InterruptsHeld held;
     const std::string& target = path_.File;
-    std::error_code error = RunSaveStep(
-        SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, target); });
+    // The pet file never carries the mark of an unfinished copy.
+    std::error_code error = RunSaveStep(SaveStep::UnmarkTemporary,
+                                        [] { return system::UnmarkTemporary(PetFile.Native()); });
+    if (error) {
+      throw IoFailure(error, path_.Given, "give the new pet file the time of its save",
+                      "the pet file is as it was");
+    }
+    error = RunSaveStep(SaveStep::Exchange,
+                        [&] { return system::ExchangeWithTemporary(name_, target); });
     if (error == std::errc::not_supported) return MoveAsideAndBringIn(loaded, checkIt, told);
     if (error) {
       // A pet file removed since the load is not brought back.
@@ -309,19 +331,45 @@ class Temporary {
   }
 
   // Swaps back what the exchange swapped: the temporary is the save's own
-  // again. Where that fails, the other file stays at the temporary's name,
+  // again, unless a program that opened the pet file meanwhile wrote the new
+  // pet: that save is kept at the temporary's name and named. Where the
+  // exchange back fails, the other file stays at the temporary's name,
   // never to be removed as the temporary.
   void ExchangeBack() {
     const std::error_code error = RunSaveStep(
         SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, path_.File); });
     if (!error) {
-      Enter(SaveState::Checked);
-      return;
+      if (HoldsOnlyWhatWasWritten()) {
+        Enter(SaveState::Checked);
+        return;
+      }
+      system::Close(PetFile.Release());
+      Enter(SaveState::NothingYet);
+      throw SavedTwiceMeanwhile(path_.Given, name_);
     }
     throw FailedAfterReplace(IoFailure(
         error, path_.Given, "put back the pet file that changed as it was being replaced",
         name_ + " now holds it, and the pet file the rescued pet: close the game, then move " +
             name_ + " back in place of the pet file by hand"));
+  }
+
+  // Whether the held temporary holds exactly the new pet, read back
+  // through the handle (on the rare way back only); what cannot be read is
+  // kept.
+  static bool HoldsOnlyWhatWasWritten() {
+    const std::int32_t size = PetImage.Size;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+    std::uint8_t* into = bytes.data();
+    std::int32_t total = 0;
+    while (total <= size) {
+      std::int32_t done = 0;
+      if (system::ReadAt(PetFile.Native(), total, into + total, size + 1 - total, done)) {
+        return false;
+      }
+      if (done == 0) break;
+      total += done;
+    }
+    return total == size && std::memcmp(into, PetImage.Data, static_cast<std::size_t>(size)) == 0;
   }
 
   // Removes the temporary where it is still the save's own.
@@ -532,9 +580,11 @@ void ClearAbandonedTemporary(const LoadedPet& loaded) {
   LoadRecord& record = RecordOf(loaded);
   // Nothing is to be saved: the rescue ends here.
   ReleaseLoadedFile(record);
-  // Another user's file at the name is theirs to remove.
+  // Another user's file at the name is theirs to remove; a file of this
+  // user's that no save left unfinished is kept and named.
   std::uint32_t owner = 0;
-  ClearLeftover(TemporaryNameFor(record.Path.File), record.Path.Given, owner);
+  const std::string name = TemporaryNameFor(record.Path.File);
+  RefuseToKeep(ClearLeftover(name, record.Path.Given, owner), name, record.Path.Given);
 }
 
 }  // namespace pet

@@ -41,8 +41,9 @@ bool PutBackPetMovedAside(const std::string& path);
 // What a save of the pet loaded for rewriting would refuse before it writes
 // anything, for a rescue that writes nothing (a dry run): the load's
 // refusals are behind it, and what is left is what the save may not clear
-// at the temporary's name (something that is no file, or another user's
-// file this user may not remove), in the save's words. Changes, removes and
+// at the temporary's name (something that is no file, another user's
+// file this user may not remove, or a file of this user's that no save
+// left unfinished), in the save's words. Changes, removes and
 // locks nothing, a leftover of a killed save included, and lets go of the
 // pet file. Throws PetFileError as SavePet would.
 void CheckSaveCanStart(const LoadedPet& loaded);
@@ -56,7 +57,17 @@ void ReleaseLoadedPet(const LoadedPet& loaded);
 // no running save holds it: one look at one name; another user's file there
 // is left alone. For a rescue that has nothing to write, which it ends: the
 // loaded pet file is let go. Throws PetFileError naming a leftover that
-// cannot be removed.
+// cannot be removed, and a file of this user's there that no save left
+// unfinished (perhaps the game's save), which is kept.
 void ClearAbandonedTemporary(const LoadedPet& loaded);
+
+// The note for a rescue of the pet loaded for rewriting whose guard cannot
+// tell a program that already had the pet file open before the load and
+// writes it only after the rescue (no lease: the pet is not the user's, or
+// its file system gives none), which asks the user to close the game
+// first; empty where the guard tells (the user's own pet with a lease, and
+// on Windows). Front ends show it as one line of the report, before the
+// stats.
+std::string UnseenWritersNote(const LoadedPet& loaded);
 
 }  // namespace pet

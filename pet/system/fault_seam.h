@@ -25,6 +25,7 @@ enum class SaveStep {
   CopyFlags,
   SyncToDisk,
   CheckUnchanged,
+  UnmarkTemporary,
   // The new pet put in place: exchanged with the pet file where the file
   // system can, else renamed over it (Windows).
   Exchange,

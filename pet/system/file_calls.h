@@ -176,17 +176,27 @@ extern const bool KeepsLoadedFileOpen;
 // other programs writing it, for as long as file stays open. On Linux a
 // read lease: the kernel tells whether any program has the file open for
 // writing, and ends the lease when one opens it for writing (or cuts it
-// short) later, holding that open back until file is closed. On Windows the
-// load's open keeps writers out by itself, and this does nothing. Empty
-// when the guard holds; std::errc::resource_unavailable_try_again when
-// another program has the file open for writing now; any other error when
-// the file system or the user's rights offer no guard (a lease needs the
-// file's owner), and the rescue does without.
+// short) later, holding that open back until file is closed. Where the
+// kernel gives no lease (it needs the file's owner, and a file system that
+// has leases), a watch on the file's writes instead (inotify, which needs
+// only the right to read it), which sees every write and truncation from
+// then on but not a program that already has the file open and writes it
+// only later. On Windows the load's open keeps writers out by itself, and
+// this does nothing. Empty when a guard holds;
+// std::errc::resource_unavailable_try_again when another program has the
+// file open for writing now (a lease tells); any other error when there is
+// no guard, and the rescue does without.
 std::error_code GuardAgainstWriters(NativeFile file);
 
 // Whether the guard that GuardAgainstWriters put on file still holds: false
-// once another program has opened the file for writing since. One call.
+// once another program has opened the file for writing since (a lease), or
+// written it (a watch). One call.
 bool GuardHolds(NativeFile file);
+
+// Whether the guard that GuardAgainstWriters put on file would have refused
+// a program that had the file open for writing before: true for a lease
+// (and on Windows), false for a watch.
+bool GuardSeesEarlierWriters(NativeFile file);
 
 // Whether a file held open by the load (and so guarded) can be replaced by
 // the save's rename while it stays open. Not on Windows, which renames over
@@ -212,7 +222,11 @@ std::error_code Close(NativeFile file);
 // ModeToStartWith in pet/system/file_metadata.h), held by this process for as long as it is open
 // (an advisory lock on POSIX, no sharing on Windows), so that another run can tell a save under way
 // from a temporary left by a save that was killed. The temporary is held from the moment it can be
-// seen at path. Fails with std::errc::file_exists when something is already at path (or was taken
+// seen at path. On POSIX it is also marked as a save's unfinished copy (a fixed access time that
+// no write changes, which every file system can store, FAT's date-only one too), so that a later
+// run tells it from anything else that comes to the name (the game's save an exchange put there);
+// a file system that takes no times leaves it unmarked, which no failure is. Fails with
+// std::errc::file_exists when something is already at path (or was taken
 // away by another run before it could be held); what to do then is the
 // core's decision. created is the new file's status as it was created.
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
@@ -231,19 +245,26 @@ enum class AtTemporaryName {
                       // keeps this user from removing too (POSIX)
   Leftover,           // (LookAtTemporaryName only) a file ClearAbandoned would
                       // remove, or find held by a running save
+  NoUnfinishedCopy,   // this user's file, held by no save, that is neither
+                      // marked as a save's unfinished copy nor empty: the
+                      // game's save or the old pet an exchange put there,
+                      // or anything else; never removed (POSIX)
 };
 // Looks at path once and removes a regular file there of this user's that
-// no running save holds; another user's file is left, whatever the folder
-// would allow, unless savesOwn (a save removing its own temporary, which
-// may have been given to the pet's owner already). Fails (with the
-// system's error) only when the look or the removal fails. owner is set to
-// the file's owner for OthersFile and OthersFileKeptOut.
+// no running save holds and that is a save's unfinished copy (marked by
+// CreateTemporary, or empty: a kill before the mark leaves nothing in it);
+// another user's file is left, whatever the folder would allow, and so is
+// any other file (NoUnfinishedCopy), unless savesOwn (a save removing its
+// own temporary, which may have been given to the pet's owner already and
+// lost its mark). Fails (with the system's error) only when the look or
+// the removal fails. owner is set to the file's owner for OthersFile and
+// OthersFileKeptOut.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner, bool savesOwn = false);
 
 // What ClearAbandoned would find at path, for a rescue that writes nothing
-// (a dry run): the same look and the same answer, NotAFile and another
-// user's file included, but nothing is removed, locked or changed, so
+// (a dry run): the same look and the same answer, NotAFile, another
+// user's file and NoUnfinishedCopy included, but nothing is removed, locked or changed, so
 // that a running save is never disturbed; a plain file that ClearAbandoned would remove or
 // find held by a running save is Leftover. folder holds path.
 std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
@@ -253,6 +274,13 @@ std::error_code LookAtTemporaryName(const std::string& path, const std::string& 
 // that no other run can take it over in between. Returns the removal's
 // failure; a name already gone is none.
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
+
+// Takes the mark of CreateTemporary off the held temporary, just before it
+// replaces the pet file, by giving it the current time: the pet file never
+// carries the mark, so a later exchange never brings a marked file to the
+// temporary's name. Empty also where the file has no mark to take off;
+// Windows, whose temporaries are never exchanged, has none.
+std::error_code UnmarkTemporary(NativeFile temporary);
 
 // Exchanges the temporary at temporaryPath (its bytes flushed to disk,
 // still open and held) with the file at target, in one step that a crash

@@ -35,7 +35,7 @@ class InterruptsHeld {
 
 // Where a save is; pet/save_pet.cpp says what each state leaves on disk.
 enum class SaveState : int {
-  NothingYet,  // no save, or one that has made nothing yet
+  NothingYet,  // no save, or one with nothing of its own at the temporary's name
   Created,     // the temporary made and held, being written
   Written,     // every byte and the pet's attributes written to it
   OnDisk,      // all of it flushed to disk

@@ -584,6 +584,68 @@ INSTANTIATE_TEST_SUITE_P(
                    true, TheirsKeptOut}),
     [](const testing::TestParamInfo<RefusedPet>& info) { return std::string(info.param.name); });
 
+// A rescuer who does not own the pet gets no lease, which alone would tell
+// a program that had the pet open for writing before the rescue: one line
+// on standard error says so before the report, in a dry run too; the
+// pet's owner is told nothing.
+struct LeaseCase {
+  const char* name;
+  bool ownPet;
+  bool dryRun;
+};
+
+void PrintTo(const LeaseCase& lease, std::ostream* out) { *out << lease.name; }
+
+class WithoutALease : public testing::TestWithParam<LeaseCase> {};
+
+TEST_P(WithoutALease, TheRescuerIsToldToCloseTheGameFirst) {
+  const LeaseCase& lease = GetParam();
+  if (!lease.ownPet && ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make the pet someone else's";
+  }
+  TempDir dir;
+  const fs::path folder = dir.Path() / "pets";
+  fs::create_directory(folder);
+  const std::string path = (folder / "Whiskers.pet").string();
+  fs::copy_file(Fixture("runaway.pet"), path);
+  std::optional<uid_t> user;
+  if (::geteuid() == 0) {
+    // Others may write the pet and its folder.
+    ASSERT_EQ(::chown(path.c_str(), lease.ownPet ? Rescuer : PetOwner, PetOwner), 0);
+    fs::permissions(path, fs::perms(0666));
+    fs::permissions(folder, fs::perms(0777));
+    user = Rescuer;
+  }
+  std::vector<std::string> args{"rescue"};
+  if (lease.dryRun) args.push_back("--dry-run");
+  args.push_back(path);
+
+  const CliRun run = RunCliInChild(args, user);
+
+  EXPECT_EQ(run.status, cli::ExitAllHandled) << run.err;
+  const std::string note =
+      "pellorin-cli: " + path +
+      ": the pet file is not yours, so Pellorin cannot tell whether a program that already has "
+      "it open (the game, if it is still running) will write it after the rescue; close the "
+      "game before rescuing the pet\n";
+  const std::string dryRun =
+      lease.dryRun ? "pellorin-cli: " + path + ": dry run, nothing was written\n" : "";
+  EXPECT_EQ(run.err, (lease.ownPet ? "" : note) + dryRun);
+  EXPECT_TRUE(run.out.starts_with("old info\n")) << run.out;
+  EXPECT_EQ(ReadFile(path),
+            ReadFile(Fixture(lease.dryRun ? "runaway.pet" : "runaway-rescued.pet")));
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rescuers, WithoutALease,
+                         testing::Values(LeaseCase{"OwnPet", true, false},
+                                         LeaseCase{"OwnPetDryRun", true, true},
+                                         LeaseCase{"SomeoneElses", false, false},
+                                         LeaseCase{"SomeoneElsesDryRun", false, true}),
+                         [](const testing::TestParamInfo<LeaseCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // Sets an environment variable for one test, or unsets it.
 class EnvironmentSetting {
  public:

@@ -149,6 +149,57 @@ INSTANTIATE_TEST_SUITE_P(Ways, ChangedOnDisk,
 
 const Change& GameSavesInPlace() { return Changes[2]; }
 
+// The game saves twice as the rescued pet replaces its file: by rename as
+// the exchange begins, which the check sees, and then in place into the
+// file the pet's name holds for that moment, the rescued pet, which the
+// exchange back brings to the hidden name. That second save is kept there
+// and named, though it has the length of the rescued pet.
+class SavedTwice : public testing::TestWithParam<bool> {};
+
+TEST_P(SavedTwice, KeepsTheSecondSaveAtTheHiddenNameAndNamesIt) {
+  const bool guarded = GetParam();
+  TempDir dir;
+  const std::string path = OldPetIn(dir);
+  {
+    StepHook noGuard(guarded ? [](pet::SaveStep) { return 0; } : WithoutGuard);
+    pet::LoadPet(path);
+  }
+  pet::RedistributeNeglect();
+  const Bytes secondSave = OneByteChanged(5499);
+  std::optional<GameSave> first, second;
+  std::string message;
+  {
+    StepHook hook([&](pet::SaveStep step) {
+      if (step == pet::SaveStep::Exchange && !first) {
+        first.emplace(path, false, [&] { Save(path, Changes[0]); });
+      }
+      if (step == pet::SaveStep::ExchangeBack && !second) {
+        second.emplace(path, true, [&] { WriteFile(path, secondSave); });
+      }
+      return 0;
+    });
+    try {
+      pet::SavePet(path);
+      ADD_FAILURE() << "the save went on";
+    } catch (const pet::FailedAfterReplace& failure) {
+      ADD_FAILURE() << "told as a replace: " << failure.what();
+    } catch (const pet::PetFileError& failure) {
+      message = failure.what();
+    }
+  }
+  ASSERT_TRUE(first && first->Finish());
+  ASSERT_TRUE(second && second->Finish());
+  EXPECT_EQ(message, SavedTwiceMessage(path));
+  EXPECT_EQ(ReadFile(path), GamesSave());
+  EXPECT_EQ(ReadFile(dir.File(".Whiskers.pet~pellorin-save")), secondSave);
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{".Whiskers.pet~pellorin-save", "Whiskers.pet"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Guards, SavedTwice, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Guarded" : "WithoutGuard");
+});
+
 TEST(ChangedOnDisk, AFreshLoadOfTheGamesFileCanBeSaved) {
   TempDir dir;
   const std::string path = OldPetIn(dir);

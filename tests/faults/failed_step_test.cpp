@@ -104,6 +104,10 @@ std::vector<Fault> EveryStep() {
             "flush the new copy of the pet to disk", AsItWas},
       Fault{"CheckUnchanged", SaveStep::CheckUnchanged, 1, EACCES,
             "check whether the pet file changed since it was opened", "", false, true},
+      // The mark of an unfinished copy that cannot come off would go with
+      // the new pet into the pet file.
+      Fault{"UnmarkTemporary", SaveStep::UnmarkTemporary, 1, EIO,
+            "give the new pet file the time of its save", AsItWas},
       Fault{"Exchange", SaveStep::Exchange, 1, EBUSY, "replace the pet file", ""}};
   if (HasPosixModes()) {
     faults.push_back(

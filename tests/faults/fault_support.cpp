@@ -71,6 +71,41 @@ std::string ChangedOnDiskMessage(const std::string& path) {
   return ToldToCloseTheGame(path, "the pet file changed on disk since it was opened");
 }
 
+namespace {
+
+std::string HiddenNameOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "~pellorin-save";
+}
+
+constexpr char MayHold[] =
+    "it may hold a save of the game's, or the pet from before or after an interrupted rescue";
+constexpr char LookAtIt[] =
+    "look at it, move it in place of the pet file if it holds the pet you want, or else remove "
+    "it";
+
+}  // namespace
+
+std::string NoUnfinishedCopyInTheWay(const std::string& path) {
+  return path + ": cannot be saved, because " + HiddenNameOf(path) +
+         " is in the way, and no save left it unfinished: " + MayHold + ", so it is kept; " +
+         LookAtIt + ", then try again";
+}
+
+std::string NoUnfinishedCopyKept(const std::string& path) {
+  return path + ": the pet file was left as it was, but " + HiddenNameOf(path) +
+         " beside it was kept, as no save left it unfinished: " + MayHold + "; " + LookAtIt;
+}
+
+std::string SavedTwiceMessage(const std::string& path) {
+  return path +
+         ": another program saved the pet file twice as it was being replaced (is the game still "
+         "running?), so it was not overwritten; the pet file holds the first save, and " +
+         HiddenNameOf(path) +
+         " the second, which was kept: close the game first, then move it in place of the pet "
+         "file to keep the second save, or else remove it";
+}
+
 std::string OpenedForWritingMessage(const std::string& path) {
   return ToldToCloseTheGame(path,
                             "another program opened the pet file for writing during the rescue");

@@ -32,6 +32,13 @@ std::string FailureOf(const std::function<void()>& body);
 std::string FolderFlushFailed(const std::string& path);
 std::string ChangedOnDiskMessage(const std::string& path);
 std::string OpenedForWritingMessage(const std::string& path);
+// What the core says of a file at the pet's hidden name that no save left
+// unfinished (perhaps the game's save), which it keeps: a save's refusal,
+// and a rescue with nothing to write; and of a second save of the game
+// that the exchange back brought there.
+std::string NoUnfinishedCopyInTheWay(const std::string& path);
+std::string NoUnfinishedCopyKept(const std::string& path);
+std::string SavedTwiceMessage(const std::string& path);
 // How those end, and every refusal that blames the running game.
 inline constexpr char CloseTheGame[] = "close the game first, then rescue the pet again";
 
@@ -48,6 +55,12 @@ class StepHook {
 // Runs body in a child process and returns its wait status. The child exits
 // with 0 when body returns and with 1 when it throws.
 int InChild(const std::function<void()>& body);
+
+// Leaves at the pet's hidden name (the temporary's) what a rescue of the
+// pet at path leaves there when it is killed (SIGKILL) as it writes: a part
+// of the rescued pet, marked as the save's unfinished copy. The pet file
+// stays as it was.
+void LeaveUnfinishedCopy(const std::string& path);
 
 // Another program, such as the game, saving the pet file at path while a
 // rescue runs: save runs in a child process, holding none of the files this
@@ -72,6 +85,30 @@ class GameSave {
   bool waited_ = false;
   bool finished_ = false;
   bool succeeded_ = false;
+};
+
+// Another program, such as the game, that holds the pet file at path open
+// for writing from its construction on, in a process of its own (as user,
+// when not -1, which needs root), and writes save over it in place when
+// told, as a game that keeps its pet open while it runs.
+class HeldOpenGame {
+ public:
+  HeldOpenGame(const std::string& path, const Bytes& save, int user = -1);
+  ~HeldOpenGame();
+  HeldOpenGame(const HeldOpenGame&) = delete;
+  HeldOpenGame& operator=(const HeldOpenGame&) = delete;
+
+  // Whether it has the pet file open.
+  bool Opened() const { return opened_; }
+  // Writes the save, flushes and closes the file; returns once done,
+  // whether it was saved. From any process forked after the construction.
+  bool SaveNow();
+
+ private:
+  int child_ = -1;
+  int go_ = -1;    // a byte here: save now
+  int done_ = -1;  // a byte from here: saved
+  bool opened_ = false;
 };
 
 // Every entry of folder: regular files with their bytes, others with an

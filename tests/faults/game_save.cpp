@@ -1,5 +1,6 @@
 // The POSIX half of the fault tests' helpers: another program saving the pet.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,72 @@ GameSave::GameSave(const std::string& path, bool opensIt, std::function<void()> 
   ::close(ends[0]);
   waited_ = what == SaveWaits;
   if (waited_) WaitUntilBlockedOnTheGuard(child);
+}
+
+HeldOpenGame::HeldOpenGame(const std::string& path, const Bytes& save, int user) {
+  int go[2];
+  int done[2];
+  if (::pipe(go) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe(done) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // Made before any rescue opens the pet: nothing of one to inherit.
+    ::close(go[1]);
+    ::close(done[0]);
+    const int told = go[0];
+    const int tell = done[1];
+    ::signal(SIGPIPE, SIG_IGN);
+    if (user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(user)) != 0 ||
+                      ::setuid(static_cast<uid_t>(user)) != 0)) {
+      ::_exit(3);
+    }
+    const int pet = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    Tell(tell, pet >= 0 ? SaveWaits : SaveDone);
+    if (pet < 0) ::_exit(1);
+    char what = 0;
+    ssize_t n = 0;
+    while ((n = ::read(told, &what, 1)) < 0 && errno == EINTR) {
+    }
+    // Told to end without saving.
+    if (n != 1) ::_exit(0);
+    std::size_t written = 0;
+    while (written < save.size()) {
+      const ssize_t w =
+          ::pwrite(pet, save.data() + written, save.size() - written, static_cast<off_t>(written));
+      if (w <= 0) ::_exit(1);
+      written += static_cast<std::size_t>(w);
+    }
+    const bool saved = ::fsync(pet) == 0 && ::close(pet) == 0;
+    Tell(tell, SaveDone);
+    ::_exit(saved ? 0 : 1);
+  }
+  child_ = child;
+  ::close(go[0]);
+  ::close(done[1]);
+  go_ = go[1];
+  done_ = done[0];
+  char what = 0;
+  while (::read(done_, &what, 1) < 0 && errno == EINTR) {
+  }
+  opened_ = what == SaveWaits;
+}
+
+HeldOpenGame::~HeldOpenGame() {
+  ::close(go_);
+  ::close(done_);
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool HeldOpenGame::SaveNow() {
+  Tell(go_, SaveWaits);
+  char what = 0;
+  ssize_t n = 0;
+  while ((n = ::read(done_, &what, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1 && what == SaveDone;
 }
 
 GameSave::~GameSave() { Finish(); }

@@ -4,7 +4,10 @@
 // the game's save. Run on a file system with leases and the exchange
 // (ext4, tmpfs, ...), as the test folder is.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,7 +222,9 @@ TEST_F(GameStillRunning, AFailedLookAtWhatWasReplacedPutsItBack) {
 }
 
 // The old pet cannot be removed after the exchange: the rescue is done, and
-// the old pet, at the temporary's name, is named; the next rescue clears it.
+// the old pet, at the temporary's name, is named; the next rescue, which
+// cannot tell it from a save of the game's there, keeps it and names it
+// again.
 TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
   LoadAndRescue(path_);
   std::string message;
@@ -234,8 +239,10 @@ TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(ReadFile(temporary_), OldPet());
 
   const CliRun again = RunCli({"rescue", path_});
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "pellorin-cli: " + NoUnfinishedCopyKept(path_) + "\n");
+  EXPECT_EQ(ReadFile(path_), NewPet());
+  EXPECT_EQ(ReadFile(temporary_), OldPet());
 }
 
 // A file system that cannot exchange files (FAT, exFAT, NTFS drives): the
@@ -441,5 +448,106 @@ TEST_F(WhereNothingExchanges, AFileAtTheAsideNameIsLeftAndNamed) {
   EXPECT_EQ(dir_.Entries(),
             (std::vector<std::string>{".Whiskers.pet~pellorin-old", "Whiskers.pet"}));
 }
+
+// A rescuer who does not own the pet, and so gets no lease: a member of
+// the pet's group. The game, as the pet's owner, has the pet open for
+// writing since before the rescue and writes its save in place at a step
+// of the save. The rescue watches the pet for writes instead: up to the
+// look at what the exchange (or, where nothing exchanges, the rename)
+// replaced, the game's save stays and the rescue yields; after that look,
+// the game writes to the old pet, and the rescue says so.
+constexpr uid_t PetOwner = 4001, GroupMember = 4002;
+constexpr gid_t Shared = 4100;
+
+struct HeldOpenWrite {
+  const char* name;
+  SaveStep step;   // the game writes just before this step
+  bool exchanges;  // else the file system cannot exchange files
+  bool yields;     // the pet ends as the game's save
+};
+
+void PrintTo(const HeldOpenWrite& write, std::ostream* out) { *out << write.name; }
+
+class WrittenWithoutALease : public testing::TestWithParam<HeldOpenWrite> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "needs root to make the pet another user's and rescue it as a member of "
+                      "its group";
+    }
+    ASSERT_EQ(::chown(folder_.c_str(), PetOwner, Shared), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0770), 0);
+    WriteFile(path_, OldPet());
+    ASSERT_EQ(::chown(path_.c_str(), PetOwner, Shared), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0660), 0);
+    WriteFile(said_, {});
+    ASSERT_EQ(::chmod(said_.c_str(), 0666), 0);
+  }
+
+  TempDir dir_;
+  const fs::path folder_ = [this] {
+    fs::create_directory(dir_.Path() / "shared");
+    return dir_.Path() / "shared";
+  }();
+  const std::string path_ = (folder_ / "Whiskers.pet").string();
+  const std::string said_ = dir_.File("said");
+};
+
+TEST_P(WrittenWithoutALease, TheGamesSaveIsSeen) {
+  const HeldOpenWrite& write = GetParam();
+  HeldOpenGame game(path_, GamesSave(), static_cast<int>(PetOwner));
+  ASSERT_TRUE(game.Opened());
+  // Exit status 0: rescued or refused, its message in said_; 3: cannot
+  // switch user; 4: the game could not save; 5: the step never came.
+  const int rescued = InChild([&] {
+    const gid_t groups[] = {Shared};
+    if (::setgroups(1, groups) != 0 || ::setgid(GroupMember) != 0 || ::setuid(GroupMember) != 0) {
+      ::_exit(3);
+    }
+    LoadAndRescue(path_);
+    bool saved = false;
+    bool savedWell = true;
+    std::string message;
+    {
+      StepHook hook([&](SaveStep step) {
+        if (step == write.step && !saved) {
+          saved = true;
+          savedWell = game.SaveNow();
+        }
+        return !write.exchanges && step == SaveStep::Exchange ? EOPNOTSUPP : 0;
+      });
+      message = FailureOf([&] { pet::SavePet(path_); });
+    }
+    WriteFile(said_, Bytes(message.begin(), message.end()));
+    ::_exit(!saved ? 5 : !savedWell ? 4 : 0);
+  });
+  ASSERT_TRUE(WIFEXITED(rescued));
+  ASSERT_EQ(WEXITSTATUS(rescued), 0);
+
+  const Bytes said = ReadFile(said_);
+  const std::string message(said.begin(), said.end());
+  if (write.yields) {
+    EXPECT_EQ(message, ChangedOnDiskMessage(path_));
+    EXPECT_EQ(ReadFile(path_), GamesSave());
+  } else {
+    EXPECT_EQ(message, path_ +
+                           ": the rescued pet is in place, but another program opened the old "
+                           "pet file for writing just as it was replaced (is the game still "
+                           "running?), so what it writes there is lost; close the game, then "
+                           "check the pet in it");
+    EXPECT_EQ(ReadFile(path_), NewPet());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WrittenWithoutALease,
+    testing::Values(HeldOpenWrite{"WhileTheCopyIsWritten", SaveStep::WriteBlock, true, true},
+                    HeldOpenWrite{"JustBeforeTheExchange", SaveStep::Exchange, true, true},
+                    HeldOpenWrite{"AsTheExchangeIsChecked", SaveStep::CheckReplaced, true, true},
+                    HeldOpenWrite{"AfterTheCheck", SaveStep::RemoveReplaced, true, false},
+                    HeldOpenWrite{"JustBeforeTheRenameWhereNothingExchanges", SaveStep::Exchange,
+                                  false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

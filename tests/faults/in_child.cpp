@@ -1,10 +1,13 @@
 // The POSIX half of the fault tests' helpers: a body run in a child process.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
+#include "pet/save_pet.h"
 #include "tests/faults/fault_support.h"
 
 namespace fault_support {
@@ -27,6 +30,21 @@ int InChild(const std::function<void()>& body) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   return status;
+}
+
+void LeaveUnfinishedCopy(const std::string& path) {
+  const int status = InChild([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    LoadAndRescue(path);
+    int blocks = 0;
+    StepHook hook([&](pet::SaveStep step) {
+      if (step == pet::SaveStep::WriteBlock && ++blocks == 2) ::raise(SIGKILL);
+      return 0;
+    });
+    pet::SavePet(path);
+  });
+  if (!WIFSIGNALED(status)) throw std::runtime_error("the save to leave a copy was not killed");
 }
 
 }  // namespace fault_support

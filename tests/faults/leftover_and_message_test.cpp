@@ -102,9 +102,12 @@ TEST(Leftover, IsClearedByARescueWithNothingToWrite) {
   TempDir dir;
   const std::string path = dir.File("Calm.pet");
   const Bytes calm = MakeGamePet(4000, RunawayRescued);
+  // Left by a rescue killed before it was done with the pet.
+  WriteFile(path, OldPet());
+  LeaveUnfinishedCopy(path);
   WriteFile(path, calm);
   const std::string leftover = pet::TemporaryNameFor(path);
-  WriteFile(leftover, Bytes(100, 1));
+  const Bytes unfinished = ReadFile(leftover);
 
   {
     StepHook hook([](SaveStep step) { return step == SaveStep::ClearLeftover ? EACCES : 0; });
@@ -113,7 +116,7 @@ TEST(Leftover, IsClearedByARescueWithNothingToWrite) {
     EXPECT_EQ(refused.err,
               "pellorin-cli: " + path + ": cannot remove " + leftover +
                   ", an unfinished copy left by an interrupted save: " + SystemText(EACCES) + "\n");
-    EXPECT_EQ(ReadFile(leftover), Bytes(100, 1));
+    EXPECT_EQ(ReadFile(leftover), unfinished);
   }
 
   const CliRun run = RunCli({"rescue", path});
@@ -124,10 +127,106 @@ TEST(Leftover, IsClearedByARescueWithNothingToWrite) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Calm.pet"});
 
   // A dry run writes and removes nothing.
-  WriteFile(leftover, Bytes(100, 1));
+  WriteFile(path, OldPet());
+  LeaveUnfinishedCopy(path);
+  WriteFile(path, calm);
   EXPECT_EQ(RunCli({"rescue", "--dry-run", path}).status, 0);
-  EXPECT_EQ(ReadFile(leftover), Bytes(100, 1));
+  EXPECT_EQ(ReadFile(leftover), unfinished);
 }
+
+// What a save killed at a step leaves at the hidden name, and what the next
+// rescue does with it: the save's unfinished copy, marked so from its
+// creation until just before it replaces the pet, is removed; a file that
+// carries no mark (the old pet or the game's save that the exchange put
+// there, or the new pet just unmarked) may be the game's only copy of a
+// save, so it is kept and named, and the pet file left alone.
+enum class Next { Cleared, KeptBySave, KeptWithNothingToWrite };
+
+struct KilledAt {
+  const char* name;
+  SaveStep step;
+  int occurrence;       // killed before the step's nth run
+  bool gameSavedFirst;  // the game saved by rename as the exchange began
+  Next next;
+  Bytes petAfter;     // what the kill leaves at the pet's name
+  Bytes hiddenAfter;  // and at the hidden name, when it is kept
+};
+
+void PrintTo(const KilledAt& kill, std::ostream* out) { *out << kill.name; }
+
+class KilledSaveLeaves : public testing::TestWithParam<KilledAt> {};
+
+TEST_P(KilledSaveLeaves, ACopyTheNextRescueClearsOrAFileItKeepsAndNames) {
+  const KilledAt& kill = GetParam();
+  TempDir dir;
+  const std::string path = OldPetIn(dir);
+  const std::string hidden = pet::TemporaryNameFor(path);
+  const int status = InChild([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    LoadAndRescue(path);
+    int seen = 0;
+    StepHook hook([&](SaveStep step) {
+      if (step == SaveStep::Exchange && kill.gameSavedFirst) {
+        WriteFile(path + ".new", GamesSave());
+        fs::rename(path + ".new", path);
+      }
+      if (step == kill.step && ++seen == kill.occurrence) ::raise(SIGKILL);
+      return 0;
+    });
+    pet::SavePet(path);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(ReadFile(path), kill.petAfter);
+  ASSERT_TRUE(fs::exists(hidden));
+
+  // A dry run says what the rescue would, and changes nothing.
+  const auto before = Snapshot(dir.Path().string());
+  const CliRun dry = RunCli({"rescue", "--dry-run", path});
+  EXPECT_EQ(Snapshot(dir.Path().string()), before);
+  const CliRun run = RunCli({"rescue", path});
+  switch (kill.next) {
+    case Next::Cleared:
+      EXPECT_EQ(dry.status, 0) << dry.err;
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(ReadFile(path), NewPet());
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+      return;
+    case Next::KeptBySave:
+      EXPECT_EQ(dry.status, 1);
+      EXPECT_EQ(dry.err, "pellorin-cli: " + NoUnfinishedCopyInTheWay(path) + "\n");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "pellorin-cli: " + NoUnfinishedCopyInTheWay(path) + "\n");
+      break;
+    case Next::KeptWithNothingToWrite:
+      // Nothing to rescue in the pet: a dry run looks no further.
+      EXPECT_EQ(dry.status, 0) << dry.err;
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "pellorin-cli: " + NoUnfinishedCopyKept(path) + "\n");
+      break;
+  }
+  EXPECT_EQ(ReadFile(path), kill.petAfter);
+  EXPECT_EQ(ReadFile(hidden), kill.hiddenAfter);
+  EXPECT_EQ(Snapshot(dir.Path().string()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KilledSaveLeaves,
+    testing::Values(
+        KilledAt{"BeforeItsFirstByte", SaveStep::WriteBlock, 1, false, Next::Cleared, OldPet(), {}},
+        KilledAt{"WhileItWrites", SaveStep::WriteBlock, 2, false, Next::Cleared, OldPet(), {}},
+        KilledAt{
+            "WithTheCopyOnDisk", SaveStep::UnmarkTemporary, 1, false, Next::Cleared, OldPet(), {}},
+        KilledAt{"WithTheCopyUnmarkedForTheExchange", SaveStep::Exchange, 1, false,
+                 Next::KeptBySave, OldPet(), NewPet()},
+        KilledAt{"AfterTheExchange", SaveStep::CheckReplaced, 1, false,
+                 Next::KeptWithNothingToWrite, NewPet(), OldPet()},
+        // The game's save, which the exchange took from the pet's name, is
+        // never taken for the copy.
+        KilledAt{"AfterTheGameSavedAndTheExchange", SaveStep::CheckReplaced, 1, true,
+                 Next::KeptWithNothingToWrite, NewPet(), GamesSave()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The command line tells a failed save once, on standard error: its report
 // on standard output gets no line saying the pet file was not changed.

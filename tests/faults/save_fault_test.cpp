@@ -116,7 +116,7 @@ class KilledSave : public testing::TestWithParam<int> {};
 // Kills the save at step 0, 1, 2, ... until it runs to the end.
 TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
   const int signal = GetParam();
-  int oldSeen = 0, newSeen = 0, leftoversSeen = 0;
+  int oldSeen = 0, newSeen = 0, leftoversSeen = 0, keptSeen = 0;
   for (int stopAt = 0;; ++stopAt) {
     SCOPED_TRACE("killed before step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 50) << "the save never ran to its end";
@@ -147,10 +147,23 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
       EXPECT_THROW(pet::LoadPet(dir.File(name)), pet::PetFileError) << name;
     }
 
-    // The next rescue of the pet clears what the killed one left.
+    // The next rescue of the pet clears what the killed one left, but for
+    // a whole pet at the hidden name once the copy's mark is off (the new
+    // pet about to replace the old, or the old one the exchange put there),
+    // which cannot be told from the game's save: that is kept and named.
     pet::LoadPet(path);
     pet::RedistributeNeglect();
-    pet::SavePet(path);
+    const std::string refused = FailureOf([&] { pet::SavePet(path); });
+    if (!refused.empty()) {
+      ++keptSeen;
+      EXPECT_EQ(refused, NoUnfinishedCopyInTheWay(path));
+      const std::string hidden = dir.File(".Whiskers.pet~pellorin-save");
+      const Bytes kept = ReadFile(hidden);
+      EXPECT_TRUE(kept == (held == OldPet() ? NewPet() : OldPet()));
+      EXPECT_EQ(ReadFile(path), held);
+      std::filesystem::remove(hidden);
+      pet::SavePet(path);
+    }
     EXPECT_EQ(ReadFile(path), NewPet());
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
@@ -160,6 +173,9 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
   if (signal == SIGKILL) {
     EXPECT_GT(leftoversSeen, 0);
   }
+  // Only a kill just before the exchange, and the two after it, leave a
+  // whole pet there: never a copy that was still being written.
+  EXPECT_EQ(keptSeen, signal == SIGKILL ? 3 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledSave,
@@ -170,9 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, KilledSave,
 // nothing else. A kill while the pet file is moved aside leaves
 // no pet file: the next load puts it back. A kill after the new pet took
 // the name, before the old one was removed, leaves both: the next save
-// names the old one and touches neither, until the player removes it.
+// names the old one and touches neither, until the player removes it (and
+// the new pet left whole at the hidden name is kept and named too).
 TEST(SaveFault, AKilledSaveWhereNothingExchangesIsPutRightByTheNextRun) {
-  int putBack = 0, named = 0;
+  int putBack = 0, kept = 0, named = 0;
   for (int stopAt = 0;; ++stopAt) {
     SCOPED_TRACE("killed before step " + std::to_string(stopAt));
     ASSERT_LT(stopAt, 50) << "the save never ran to its end";
@@ -214,30 +231,40 @@ TEST(SaveFault, AKilledSaveWhereNothingExchangesIsPutRightByTheNextRun) {
     const Bytes held = ReadFile(path);
     ASSERT_TRUE(held == OldPet() || held == NewPet());
     pet::RedistributeNeglect();
-    if (!nameFree && asideTaken) {
-      ++named;
-      EXPECT_EQ(held, NewPet());
-      EXPECT_EQ(ReadFile(aside), OldPet());
-      const std::string message = FailureOf([&] {
+    const auto save = [&] {
+      return FailureOf([&] {
         StepHook hook([](SaveStep step) { return step == SaveStep::Exchange ? ENOTSUP : 0; });
         pet::SavePet(path);
       });
-      EXPECT_NE(message.find(aside + " holds the pet file as it was before a rescue that did "
+    };
+    std::string refused = save();
+    // The new pet, whole and unmarked at the hidden name once the copy's
+    // mark is off, is kept and named as the game's save would be.
+    if (refused == NoUnfinishedCopyInTheWay(path)) {
+      ++kept;
+      EXPECT_EQ(ReadFile(dir.File(".Whiskers.pet~pellorin-save")), NewPet());
+      std::filesystem::remove(dir.File(".Whiskers.pet~pellorin-save"));
+      refused = save();
+    }
+    if (!refused.empty()) {
+      ++named;
+      EXPECT_FALSE(nameFree);
+      EXPECT_EQ(held, NewPet());
+      EXPECT_NE(refused.find(aside + " holds the pet file as it was before a rescue that did "
                                      "not finish"),
                 std::string::npos)
-          << message;
+          << refused;
       EXPECT_EQ(ReadFile(path), held);
       EXPECT_EQ(ReadFile(aside), OldPet());
       std::filesystem::remove(aside);
+      refused = save();
     }
-    {
-      StepHook hook([](SaveStep step) { return step == SaveStep::Exchange ? ENOTSUP : 0; });
-      pet::SavePet(path);
-    }
+    EXPECT_EQ(refused, "");
     EXPECT_EQ(ReadFile(path), NewPet());
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
   }
   EXPECT_GT(putBack, 0);
+  EXPECT_GT(kept, 0);
   EXPECT_GT(named, 0);
 }
 
@@ -287,7 +314,8 @@ TEST(SaveFault, RemovesOnlyTheAbandonedTemporaryOfThePetItSaves) {
   const std::string path = OldPetIn(dir);
   // Left by a killed save of this pet, and of another pet; and files of the
   // user's that merely look alike.
-  WriteFile(dir.File(".Whiskers.pet~pellorin-save"), Bytes(100, 1));
+  LeaveUnfinishedCopy(path);
+  ASSERT_TRUE(std::filesystem::exists(dir.File(".Whiskers.pet~pellorin-save")));
   WriteFile(dir.File(".Mittens.pet~pellorin-save"), Bytes(100, 2));
   WriteFile(dir.File(".Whiskers.pet.saving-backup"), Bytes(100, 3));
   WriteFile(dir.File(".Whiskers.pet~pellorin-save.old"), Bytes(100, 4));
@@ -307,7 +335,8 @@ TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   const std::string path = OldPetIn(dir);
   // Another run's save, under way: its temporary is held.
   const std::string running = dir.File(".Whiskers.pet~pellorin-save");
-  WriteFile(running, Bytes(100, 1));
+  LeaveUnfinishedCopy(path);
+  const Bytes written = ReadFile(running);
   const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -325,7 +354,7 @@ TEST(SaveFault, LeavesTheTemporaryOfASaveStillRunningAlone) {
   }
   ::close(held);
   EXPECT_EQ(ReadFile(path), OldPet());
-  EXPECT_EQ(ReadFile(running), Bytes(100, 1));
+  EXPECT_EQ(ReadFile(running), written);
 
   // Once that run has ended, its temporary is abandoned and cleared away.
   pet::SavePet(path);

@@ -87,9 +87,18 @@ expect_pet() {
   [[ $entries == "Whiskers the Brave.pet" ]] || fail "$2: the folder holds: $entries"
 }
 
+# What a rescuer without a lease is told before the report.
+unseen_writers_note() {
+  echo "pellorin-cli: $pet: the pet file is not yours, so Pellorin cannot tell whether a program that already has it open (the game, if it is still running) will write it after the rescue; close the game before rescuing the pet"
+}
+
 expect_rescued() {
   ((code == 0)) || fail "$1: status $code, $err"
-  [[ -z $err ]] || fail "$1: said $err"
+  if [[ $leased == yes ]]; then
+    [[ -z $err ]] || fail "$1: said $err"
+  else
+    [[ $err == "$(unseen_writers_note)" ]] || fail "$1: said $err"
+  fi
 }
 
 # Waits up to 5 seconds for the command to succeed.
@@ -264,6 +273,49 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
     wait "${games[-1]}" || fail "the game holding the pet could not save"
     games=()
     expect_pet content.pet "game holding the pet"
+  fi
+
+  # Without a lease: the game has the pet open for writing since before the
+  # rescue, and writes its save in place while the rescue is stopped after
+  # its last look at the pet, just before the rename (strace stops it after
+  # its try to exchange the files, which these drives refuse). The rescue,
+  # which watches the pet for writes, sees the save: status 1, and the
+  # game's save is what stays.
+  if [[ $leased == no && $can_trace != yes ]]; then
+    echo "not run, game holding the pet without a lease: $can_trace"
+  elif [[ $leased == no ]]; then
+    fresh_pet full.pet
+    rm -f "$signals/ready" "$signals/go"
+    as_runner timeout 30 "$game" hold "$pet" "$fixtures/content.pet" \
+      --ready "$signals/ready" --go "$signals/go" &
+    games+=($!)
+    trace=$signals/trace
+    rm -f "$trace"
+    code=0
+    if ! wait_for "$signals/ready"; then
+      fail "the game holding the pet without a lease never opened it"
+    else
+      as_runner timeout 20 strace -I 1 -qq -f -o "$trace" -e trace=renameat2 \
+        -e inject=renameat2:signal=SIGSTOP:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
+      rescuer=$!
+      if wait_until grep -qs "stopped by SIGSTOP" "$trace"; then
+        stopped=$(awk '/stopped by SIGSTOP/ { print $1; exit }' "$trace")
+        stopped_rescues+=("$stopped")
+        touch "$signals/go"
+        wait "${games[-1]}" || fail "the game holding the pet without a lease could not save"
+        kill -CONT "$stopped"
+      else
+        fail "game holding the pet without a lease: the rescue never tried to exchange"
+        touch "$signals/go"
+      fi
+      wait "$rescuer" || code=$?
+      err=$(<"$work/err")
+      ((code == 1)) || fail "game holding the pet without a lease: status $code"
+      [[ $err == "$(unseen_writers_note)"$'\n'"pellorin-cli: $pet: the pet file changed on disk since it was opened (is the game still running?), so it was not overwritten; "* ]] ||
+        fail "game holding the pet without a lease: said $err"
+    fi
+    stopped_rescues=() games=()
+    expect_pet content.pet "game holding the pet without a lease"
   fi
 
   # The game saves while the rescue is stopped just after its new pet was

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "pet/system/linux/pet_watch.h"
+
 namespace pet::system {
 
 const std::string_view FolderSeparators = "/";
@@ -117,6 +119,31 @@ std::string FolderHolding(const std::string& path) {
 // link or waiting.
 int OpenToLookInto(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// The access time that marks a save's unfinished copy: no write changes an
+// access time, and the save reads nothing from its copy, so the mark holds
+// from the creation until the save takes it off (UnmarkTemporary). Noon UTC
+// on 15 June 2037: ahead of the clock, so that reading the file does not
+// move it (relatime, the default, moves only an access time older than the
+// file's changes or than a day), and within what every file system keeps
+// (32-bit times end in January 2038). Once the clock passes it, reads may
+// move it too, and a file read in those four days would look marked. FAT
+// keeps an access date alone (in local time), exFAT two-second steps, so a
+// time within two days of it counts; FAT through fusefat keeps no time set,
+// so its copies stay unmarked.
+constexpr time_t UnfinishedMark = 2128680000;
+constexpr time_t MarkSlack = time_t{2} * 24 * 60 * 60;
+
+bool CarriesMark(const struct stat& status) {
+  const time_t accessed = status.st_atim.tv_sec;
+  return accessed >= UnfinishedMark - MarkSlack && accessed <= UnfinishedMark + MarkSlack;
+}
+
+// A save's unfinished copy: marked, or empty (killed before the mark, its
+// removal loses nothing).
+bool IsUnfinishedCopy(const struct stat& status) {
+  return status.st_size == 0 || CarriesMark(status);
 }
 
 // Whether renameat2 failed for its flag: file systems without the exchange
@@ -344,19 +371,29 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
 const bool KeepsLoadedFileOpen = true;
 
 std::error_code GuardAgainstWriters(NativeFile file) {
-  if (!LeaseBreakIsHarmless()) return std::make_error_code(std::errc::not_supported);
+  const int descriptor = static_cast<int>(file);
+  // A file just opened: a watch left on its number was of another file.
+  EndWatch(descriptor);
   // Fails with EAGAIN while the file is open for writing anywhere; with
   // EACCES for a user who does not own the file; with EINVAL where the file
   // system has no leases.
-  if (::fcntl(static_cast<int>(file), F_SETLEASE, F_RDLCK) != 0) return LastError();
-  return {};
+  if (LeaseBreakIsHarmless()) {
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) return {};
+    if (errno == EAGAIN) return LastError();
+  }
+  // No lease: the writes themselves are watched.
+  return WatchForWriters(descriptor);
 }
 
 bool GuardHolds(NativeFile file) {
+  const int descriptor = static_cast<int>(file);
+  if (IsWatched(descriptor)) return !WrittenSinceWatched(descriptor);
   // While an opener waits for the lease to end, it shows as F_UNLCK: the
   // type it is being broken to.
-  return ::fcntl(static_cast<int>(file), F_GETLEASE) == F_RDLCK;
+  return ::fcntl(descriptor, F_GETLEASE) == F_RDLCK;
 }
+
+bool GuardSeesEarlierWriters(NativeFile file) { return !IsWatched(static_cast<int>(file)); }
 
 const bool ReplacesFilesHeldOpen = true;
 
@@ -373,6 +410,7 @@ std::error_code FlushToDisk(NativeFile file) {
 }
 
 std::error_code Close(NativeFile file) {
+  EndWatch(static_cast<int>(file));
   // Not retried on EINTR: Linux has closed the descriptor by then.
   if (file != NoFile && ::close(static_cast<int>(file)) != 0) return LastError();
   return {};
@@ -400,6 +438,10 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
     ::close(descriptor);
     return error;
   }
+  // Where the file system takes no times, the copy stays unmarked: a kill
+  // then leaves it to be named, not removed.
+  const struct timespec marked[2] = {{UnfinishedMark, 0}, {0, UTIME_OMIT}};
+  ::futimens(descriptor, marked);
   file = descriptor;
   created = StatusFrom(status);
   return {};
@@ -444,6 +486,9 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
     result = LastError();
   } else if (othersFile(held.st_uid)) {
     // Given to another user meanwhile.
+  } else if (!savesOwn && !IsUnfinishedCopy(held)) {
+    // Perhaps the game's save, which an exchange brought here: kept.
+    found = AtTemporaryName::NoUnfinishedCopy;
   } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
              named.st_ino == held.st_ino) {
     // Still the file locked here, so no save can be writing it: remove it
@@ -471,7 +516,11 @@ std::error_code LookAtTemporaryName(const std::string& path, const std::string& 
   }
   owner = named.st_uid;
   // ClearAbandoned's answer for another user's file, which it never opens.
-  found = owner == ::geteuid() ? AtTemporaryName::Leftover : OthersFileIn(folder, owner);
+  if (owner != ::geteuid()) {
+    found = OthersFileIn(folder, owner);
+  } else {
+    found = IsUnfinishedCopy(named) ? AtTemporaryName::Leftover : AtTemporaryName::NoUnfinishedCopy;
+  }
   return {};
 }
 
@@ -480,6 +529,16 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) result = LastError();
   if (file != NoFile) ::close(static_cast<int>(file));
   return result;
+}
+
+std::error_code UnmarkTemporary(NativeFile temporary) {
+  const int descriptor = static_cast<int>(temporary);
+  if (::futimens(descriptor, nullptr) == 0) return {};
+  const std::error_code error = LastError();
+  // A file system that took no mark takes no time either.
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && !CarriesMark(status)) return {};
+  return error;
 }
 
 std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target) {

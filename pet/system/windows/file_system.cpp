@@ -305,6 +305,8 @@ std::error_code GuardAgainstWriters(NativeFile) { return {}; }
 
 bool GuardHolds(NativeFile) { return true; }
 
+bool GuardSeesEarlierWriters(NativeFile) { return true; }
+
 const bool ReplacesFilesHeldOpen = false;
 
 std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t count,
@@ -412,6 +414,10 @@ std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexce
   if (file != NoFile) ::CloseHandle(AsHandle(file));
   return result;
 }
+
+// Its temporaries carry no mark: they are renamed over the pet file, never
+// exchanged, so only a killed save leaves one at their name.
+std::error_code UnmarkTemporary(NativeFile) { return {}; }
 
 // Windows has no exchange of two files.
 std::error_code ExchangeWithTemporary(const std::string&, const std::string&) {
