@@ -46,9 +46,9 @@
 //              guard reaches it; where RENAME_NOREPLACE is missing, a save
 //              by rename in the instant before is replaced) and removes TMP.
 //              Kill: no pet file; its next load puts ASIDE back (TMP is
-//              kept and named, as in Checked). A kill
-//              during a copy leaves part of the new pet at the name, and
-//              ASIDE, which the next save names and does not touch.
+//              kept and named, as in Checked). A kill during a copy leaves
+//              part of the new pet at the name, and ASIDE, which the next
+//              save names and does not touch.
 //              The game: a save by rename takes the free name and stays
 //              ("changed"), and ASIDE goes as its rename would have removed
 //              the pet; an open by name finds no pet file; an in-place
