@@ -55,8 +55,19 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
   RefuseLeftover(path);
   // The status is taken at the open, before the first read, so that a
   // write while it is read shows as a change at the save.
-  const system::FileStatus status = PetFile.OpenExisting(
-      path, use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly, batch);
+  const Access access = use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly;
+  const system::FileStatus status = [&] {
+    try {
+      return PetFile.OpenExisting(path, access, batch);
+    } catch (const PetFileError& failure) {
+      // A save killed while the pet file was moved aside: it goes back.
+      if (failure.code() != std::errc::no_such_file_or_directory || use != LoadFor::Rewriting ||
+          !PutBackPetMovedAside(path)) {
+        throw;
+      }
+    }
+    return PetFile.OpenExisting(path, access, batch);
+  }();
   PetImage.Size = 0;
 
   // Before anything is copied: a longer file would overrun Data.

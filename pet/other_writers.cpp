@@ -39,6 +39,28 @@ PetFileError ChangedMeanwhile(const std::string& path) {
   return YieldedToTheGame(path, "the pet file changed on disk since it was opened", "overwritten");
 }
 
+PetFileError ChangedMeanwhileAsideKept(const std::string& path, const std::string& aside) {
+  return Refusal(std::errc::device_or_resource_busy, path,
+                 "the pet file changed on disk twice during the rescue (is the game still "
+                 "running?), so it was not overwritten; " +
+                     aside +
+                     " holds the pet file as it was before the last change: close the game, check "
+                     "the pet in it, then remove " +
+                     aside);
+}
+
+PetFileError WroteAsThePetWasReplaced(const std::string& path, const std::string& aside) {
+  return Refusal(std::errc::device_or_resource_busy, path,
+                 "the rescued pet is in place, but another program tried to write the pet file "
+                 "while the pet was being replaced (is the game still running?); what it writes "
+                 "goes to " +
+                     aside +
+                     ", the pet file as it was before, which is kept: close the game, then move " +
+                     aside +
+                     " back in place of the pet file to keep what the game wrote, or "
+                     "remove it to keep the rescued pet");
+}
+
 PetFileError SavedTwiceMeanwhile(const std::string& path, const std::string& name) {
   return Refusal(std::errc::device_or_resource_busy, path,
                  "another program saved the pet file twice as it was being replaced (is the game "

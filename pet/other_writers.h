@@ -22,6 +22,16 @@ PetFileError OpenedForWritingMeanwhile(const std::string& path);
 // Before the new pet is in place: saved over, replaced or removed.
 PetFileError ChangedMeanwhile(const std::string& path);
 
+// Before the new pet is in place, where files cannot be exchanged: the pet
+// file changed, and changed again while the file moved aside (at aside) was
+// being put back; both are kept.
+PetFileError ChangedMeanwhileAsideKept(const std::string& path, const std::string& aside);
+
+// After the new pet is in place, where files cannot be exchanged: another
+// program opened the old pet file for writing as it was replaced; it was
+// kept at aside, where what it writes lands.
+PetFileError WroteAsThePetWasReplaced(const std::string& path, const std::string& aside);
+
 // Instead of the new pet: another program saved the pet file by rename as
 // it was exchanged, and wrote the new pet in place before the exchange
 // back, which brought that second save to the temporary's name (name):

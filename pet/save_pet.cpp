@@ -32,8 +32,29 @@
 //              TMP unmarked, which the next run keeps and names as it would
 //              the game's save. The game: where files are exchanged, the
 //              exchange hands its save back and it is put back
-//              ("changed"); where they are not (FAT, exFAT, NTFS drives), a
-//              save by rename until the rename is overwritten.
+//              ("changed"); where they are not (FAT, exFAT, NTFS drives), the
+//              move aside takes it, which the look at what moved finds and
+//              puts back ("changed"); on Windows a save by rename until
+//              the rename is overwritten.
+//  MovedAside  (FAT, exFAT, NTFS drives) ASIDE, ".NAME~pellorin-old", holds
+//              the pet file, and its own name is free; interrupts held
+//              until InPlace or back in Checked. Then the new pet takes the
+//              free name, never over a file: renamed (RENAME_NOREPLACE),
+//              linked (NTFS) or copied into a new file (exFAT, FAT). A
+//              failure, or a pet file that is not the one loaded, puts the
+//              pet file back (renamed, so that an open of it waiting on the
+//              guard reaches it; where RENAME_NOREPLACE is missing, a save
+//              by rename in the instant before is replaced) and removes TMP.
+//              Kill: no pet file; its next load puts ASIDE back (TMP is
+//              kept and named, as in Checked). A kill during a copy leaves
+//              part of the new pet at the name, and ASIDE, which the next
+//              save names and does not touch.
+//              The game: a save by rename takes the free name and stays
+//              ("changed"), and ASIDE goes as its rename would have removed
+//              the pet; an open by name finds no pet file; an in-place
+//              write into a copy being made is not seen, nor, where the
+//              driver writes by name (fusefat), a save by rename between
+//              the copy's creation and its one write, which it overwrites.
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
 //              it stays at TMP, named in the message. Kill: the old pet, or
@@ -49,8 +70,13 @@
 //              a new pet with other bytes than written is kept at TMP and
 //              named (NothingYet: TMP is no longer the save's to remove).
 //  InPlace     The new pet is the pet file; the folder is flushed now, or
-//              at the end of a batch. Nothing of the save to remove. Every
-//              failure still true here is told in one message.
+//              at the end of a batch. Nothing of the save to remove but,
+//              where nothing exchanges, ASIDE (and TMP after a link or a
+//              copy): kept and named when the game opened the old pet for
+//              writing as it was replaced, as what it writes lands there.
+//              Kill before ASIDE is removed: the next save finds ASIDE in
+//              its way and names it. Every failure still true here is told
+//              in one message.
 #include "pet/save_pet.h"
 
 #include <algorithm>
@@ -78,6 +104,17 @@ namespace pet {
 namespace {
 
 using system::SaveState;
+
+// A save cut short where files cannot be exchanged left the pet file, or
+// what a game wrote to it as it was replaced, at the aside name.
+PetFileError LeftAsideByAnotherRescue(const std::string& path, const std::string& aside) {
+  return Refusal(std::errc::file_exists, path,
+                 "the pet was not rescued: " + aside +
+                     " holds the pet file as it was before a rescue that did not finish; check "
+                     "the pet in the game: if it is as it should be, remove " +
+                     aside + ", else move " + aside +
+                     " back in place of the pet file; then rescue the pet again");
+}
 
 // What putting the new pet in place found at the pet file's name.
 enum class Replaced {
@@ -151,7 +188,7 @@ class Temporary {
     }
     error = RunSaveStep(SaveStep::Exchange,
                         [&] { return system::ExchangeWithTemporary(name_, target); });
-    if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
+    if (error == std::errc::not_supported) return MoveAsideAndBringIn(loaded, checkIt, told);
     if (error) {
       // A pet file removed since the load is not brought back.
       system::FileStatus there;
@@ -190,9 +227,94 @@ class Temporary {
   }
 
  private:
-  // Where files cannot be exchanged: a rename over the pet file. A pet the
-  // load still guards is checked just before; a save by the game between
-  // the check and the rename is not seen.
+  // Where files cannot be exchanged, nothing is renamed over the pet file:
+  // it is moved aside and checked to be the file loaded (else put back),
+  // and the new pet takes its name only while the name is free, so that a
+  // save by rename landing at any moment keeps its name. Windows renames
+  // over the pet file instead.
+  Replaced MoveAsideAndBringIn(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
+    const std::string aside = AsideNameFor(path_.File);
+    const std::string& given = path_.Given;
+    std::error_code error =
+        RunSaveStep(SaveStep::MoveAside, [&] { return system::MoveToFreeName(path_.File, aside); });
+    if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
+    if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
+    if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
+    if (error) throw IoFailure(error, given, "move the pet file aside");
+    Enter(SaveState::MovedAside);
+    system::FileStatus moved;
+    error = RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(aside, moved); });
+    if (error || (checkIt && !IsLoadedFile(loaded, moved))) {
+      PutBack(aside);
+      if (error) throw IoFailure(error, given, "check which file the rescued pet replaced");
+      return Replaced::AnotherFile;
+    }
+    bool temporaryStays = false;
+    error = RunSaveStep(SaveStep::BringIn, [&] {
+      return system::MoveWithoutReplacing(name_, path_.File, temporaryStays);
+    });
+    if (error == std::errc::file_exists) {
+      // A save by rename took the free name: it stays, and the pet file it
+      // replaced goes, as its rename would have removed it.
+      Enter(SaveState::Checked);
+      if (!OpenedForWritingSinceLoad(loaded)) {
+        RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
+      }
+      return Replaced::AnotherFile;
+    }
+    if (error) {
+      PutBack(aside);
+      throw IoFailure(error, given, "put the rescued pet in place of the pet file");
+    }
+    Enter(SaveState::InPlace);
+    if (temporaryStays) {
+      error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
+      if (error) {
+        told.Parts.push_back(
+            IoFailure(error, given, "remove " + name_ + ", a copy of the rescued pet",
+                      "the rescued pet is in place; remove " + name_ + " by hand"));
+      }
+    }
+    if (checkIt && OpenedForWritingSinceLoad(loaded)) {
+      // Its open found the old pet: what it writes lands at the aside name.
+      told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
+    } else {
+      error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
+      if (error) {
+        told.Parts.push_back(
+            IoFailure(error, given, "remove " + aside + ", the pet file as it was before",
+                      "the rescued pet is in place; remove " + aside + " by hand"));
+      }
+      if (checkIt && OpenedForWritingSinceLoad(loaded)) {
+        told.Parts.push_back(OpenedForWritingAsReplaced(given));
+      }
+    }
+    ReleaseLoadedFile(loaded);
+    return Replaced::TheFileLoaded;
+  }
+
+  // Puts the pet file moved aside back at its name, never over a file that
+  // took the name meanwhile (but in the instant before the rename where the
+  // file system has no RENAME_NOREPLACE); the temporary is the save's own
+  // again. The same file goes back, for an open of it that waits on the
+  // guard.
+  void PutBack(const std::string& aside) {
+    const std::error_code error =
+        RunSaveStep(SaveStep::PutBack, [&] { return system::MoveToFreeName(aside, path_.File); });
+    Enter(SaveState::Checked);
+    if (error == std::errc::file_exists) throw ChangedMeanwhileAsideKept(path_.Given, aside);
+    if (error) {
+      throw IoFailure(error, path_.Given, "put the pet file back from " + aside,
+                      aside +
+                          " holds it, and the pet file's name may be free: close the game, "
+                          "then move " +
+                          aside + " back in place of the pet file by hand");
+    }
+  }
+
+  // Windows: a rename over the pet file. A pet the load still guards is
+  // checked just before; a save by the game between the check and the
+  // rename is not seen.
   Replaced RenameOver(const LoadRecord& loaded, bool checkIt) {
     if (checkIt && loaded.Guarded) {
       system::FileStatus now;
@@ -420,6 +542,15 @@ void SavePet(const std::string& path) {
   last.Batch = nullptr;
   RememberLoadedFile(last, PetPathTo(path, target), examined);
   Save(last, false);
+}
+
+bool PutBackPetMovedAside(const std::string& path) {
+  const std::string aside = AsideNameFor(path);
+  bool asideStays = false;
+  if (system::MoveWithoutReplacing(aside, path, asideStays)) return false;
+  // Put back by a copy: the next save would find the aside name taken.
+  if (asideStays) system::RemoveFile(aside);
+  return true;
 }
 
 void CheckSaveCanStart(const LoadedPet& loaded) {

@@ -25,6 +25,11 @@ void SavePet(const LoadedPet& loaded);
 // not loaded, with the load's refusals and no change check.
 void SavePet(const std::string& path);
 
+// Puts a pet file that a save killed while it was moved aside (where files
+// cannot be exchanged) left at the aside name back in place of the missing
+// pet file at path, never over anything; whether it did.
+bool PutBackPetMovedAside(const std::string& path);
+
 // For a rescue that writes nothing (a dry run): what the save would refuse
 // at the temporary's name (something that is no file, another user's file,
 // a file of this user's that no save left unfinished), in its words;

@@ -10,9 +10,11 @@ namespace pet {
 namespace {
 
 constexpr std::string_view Marker = "~pellorin-save";
+constexpr std::string_view AsideMarker = "~pellorin-old";
 // A file name has at most 255 bytes (on Windows 255 UTF-16 units, which
-// hold at least as many characters).
+// hold at least as many characters); the aside name's marker is shorter.
 constexpr std::size_t NameRoom = 255 - 1 - Marker.size();
+static_assert(AsideMarker.size() <= Marker.size());
 
 // A cut name ends in "~" and 16 hexadecimal digits of its full name's hash.
 constexpr std::size_t HashRoom = 1 + 16;
@@ -44,16 +46,21 @@ std::string Shortened(std::string_view name) {
   return shortened;
 }
 
+// ".NAME" and marker, in target's folder.
+std::string HiddenNameFor(std::string_view target, std::string_view marker) {
+  const std::string_view name = FileNameOf(target);
+  std::string hidden(target.substr(0, target.size() - name.size()));
+  hidden += '.';
+  hidden += Shortened(name);
+  hidden += marker;
+  return hidden;
+}
+
 }  // namespace
 
-std::string TemporaryNameFor(std::string_view target) {
-  const std::string_view name = FileNameOf(target);
-  std::string temporary(target.substr(0, target.size() - name.size()));
-  temporary += '.';
-  temporary += Shortened(name);
-  temporary += Marker;
-  return temporary;
-}
+std::string TemporaryNameFor(std::string_view target) { return HiddenNameFor(target, Marker); }
+
+std::string AsideNameFor(std::string_view target) { return HiddenNameFor(target, AsideMarker); }
 
 bool IsTemporaryName(std::string_view fileName) {
   return fileName.size() > 1 + Marker.size() && fileName.front() == '.' &&

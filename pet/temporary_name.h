@@ -15,6 +15,12 @@ namespace pet {
 // never share a temporary.
 std::string TemporaryNameFor(std::string_view target);
 
+// Where files cannot be exchanged (FAT, exFAT and NTFS drives), a save moves
+// the pet file aside to "FOLDER/.NAME~pellorin-old" before the new pet takes
+// its name, so that nothing is ever renamed over the pet; the next load puts
+// back a pet file a killed save left there.
+std::string AsideNameFor(std::string_view target);
+
 // Whether fileName (a name without folder) is such a temporary of any pet.
 bool IsTemporaryName(std::string_view fileName);
 

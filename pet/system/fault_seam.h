@@ -27,9 +27,18 @@ enum class SaveStep {
   CheckUnchanged,
   UnmarkTemporary,
   // The new pet put in place: exchanged with the pet file where the file
-  // system can, else renamed over it.
+  // system can, else renamed over it (Windows).
   Exchange,
   Rename,
+  // Elsewhere without the exchange (FAT, exFAT, NTFS drives): the pet file
+  // moved aside (then checked and removed as CheckReplaced and
+  // RemoveReplaced), the new pet brought to its name without replacing
+  // anything, and, where the new pet was linked or copied there, its
+  // temporary's name removed; or the pet file put back where it was.
+  MoveAside,
+  BringIn,
+  DropTemporaryName,
+  PutBack,
   // After an exchange: a look at the file it handed back, which must be the
   // pet file loaded (else it is exchanged back), and its removal.
   CheckReplaced,

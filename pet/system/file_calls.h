@@ -236,6 +236,27 @@ std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const st
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
 
+// Where files cannot be exchanged, the pet file is moved aside first (and
+// put back, if need be) by MoveToFreeName, then the temporary brought to
+// its name by MoveWithoutReplacing.
+//
+// Renames from to to, never over a file there (std::errc::file_exists):
+// RENAME_NOREPLACE, or where the file system has no such flag a rename just
+// after a look that to is free. The file keeps its identity, so that an
+// open waiting on the load's guard still reaches it. std::errc::not_supported
+// where the save renames over the pet file instead (Windows).
+std::error_code MoveToFreeName(const std::string& from, const std::string& to);
+
+// Gives the file at from the name to, never over a file there, even one
+// that takes the name meanwhile (a game's save by rename): then
+// std::errc::file_exists, and that file stays. RENAME_NOREPLACE where the
+// file system has it; else a link (NTFS), or a copy into a new file at to,
+// flushed and checked to be still at to (FAT, exFAT), after which from
+// still holds its file (fromStays) for the caller to remove. A copy that
+// fails is removed.
+std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
+                                     bool& fromStays);
+
 // Removes the old pet an exchange left at the temporary's name; a name
 // already gone is no failure.
 std::error_code RemoveFile(const std::string& path);

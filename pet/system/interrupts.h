@@ -32,6 +32,8 @@ enum class SaveState : int {
   OnDisk,      // all of it flushed to disk
   Checked,     // the pet file found unchanged since the load
   Exchanged,   // the temporary's name holds what was the pet file
+  MovedAside,  // the pet file is at its aside name, the new pet not yet in
+               // place (where files cannot be exchanged)
   InPlace,     // the new pet is the pet file; the folder is left to flush
 };
 
@@ -45,7 +47,8 @@ constexpr bool OwnsTemporary(SaveState state) {
 // Enters Created with the temporary at name (one too long to note is left
 // to the next save), while interrupts are held.
 void EnterCreated(const std::string& name) noexcept;
-// A state that gives up the temporary only while interrupts are held.
+// A state that gives up the temporary (Exchanged, MovedAside, InPlace,
+// NothingYet) only while interrupts are held.
 void EnterSaveState(SaveState state) noexcept;
 SaveState CurrentSaveState() noexcept;
 

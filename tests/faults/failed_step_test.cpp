@@ -108,12 +108,20 @@ std::vector<Fault> EveryStep() {
       // the new pet into the pet file.
       Fault{"UnmarkTemporary", SaveStep::UnmarkTemporary, 1, EIO,
             "give the new pet file the time of its save", AsItWas},
-      Fault{"Exchange", SaveStep::Exchange, 1, EBUSY, "replace the pet file", ""},
-      Fault{"RenameWhereNothingExchanges", SaveStep::Rename, 1, EBUSY, "replace the pet file", "",
-            true}};
+      Fault{"Exchange", SaveStep::Exchange, 1, EBUSY, "replace the pet file", ""}};
   if (HasPosixModes()) {
     faults.push_back(
         {"CopyMode", SaveStep::CopyMode, 1, EPERM, "give the new pet file its permissions", ""});
+    // Where nothing exchanges, the pet file is moved aside, then the new pet
+    // brought to its free name; that failing, the pet file is put back.
+    faults.push_back({"MoveAsideWhereNothingExchanges", SaveStep::MoveAside, 1, EIO,
+                      "move the pet file aside", "", true});
+    faults.push_back({"BringInWhereNothingExchanges", SaveStep::BringIn, 1, ENOSPC,
+                      "put the rescued pet in place of the pet file", "", true});
+  } else {
+    // Windows renames over the pet file.
+    faults.push_back({"RenameWhereNothingExchanges", SaveStep::Rename, 1, EBUSY,
+                      "replace the pet file", "", true});
   }
   return faults;
 }

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -243,21 +245,208 @@ TEST_F(GameStillRunning, AnOldPetThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(ReadFile(temporary_), OldPet());
 }
 
-// A file system that cannot exchange files: the new pet is renamed over
-// the pet file.
-TEST_F(GameStillRunning, WhereNothingExchangesThePetIsRenamedOver) {
-  LoadAndRescue(path_);
-  int renames = 0;
-  {
+// A file system that cannot exchange files (FAT, exFAT, NTFS drives): the
+// pet file is moved aside, then the new pet takes its free name; nothing is
+// renamed over a file.
+class WhereNothingExchanges : public GameStillRunning {
+ protected:
+  // The save, with onStep seeing each step first; its message.
+  std::string Save(const std::function<void(SaveStep)>& onStep) {
     StepHook hook([&](SaveStep step) {
-      renames += step == SaveStep::Rename;
+      onStep(step);
       return step == SaveStep::Exchange ? ENOTSUP : 0;
     });
-    pet::SavePet(path_);
+    return FailureOf([&] { pet::SavePet(path_); });
   }
-  EXPECT_EQ(renames, 1);
+  const std::string aside_ = dir_.File(".Whiskers.pet~pellorin-old");
+};
+
+TEST_F(WhereNothingExchanges, ThePetIsMovedAsideAndTheNewPetBroughtIn) {
+  LoadAndRescue(path_);
+  std::map<SaveStep, int> seen;
+  EXPECT_EQ(Save([&](SaveStep step) { ++seen[step]; }), "");
+  EXPECT_EQ(seen[SaveStep::MoveAside], 1);
+  EXPECT_EQ(seen[SaveStep::BringIn], 1);
+  EXPECT_EQ(seen[SaveStep::Rename], 0);
   EXPECT_EQ(ReadFile(path_), NewPet());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+// The game saves by rename just before a step of the replace: its save
+// keeps the pet file's name, the rescue says so, and nothing else stays.
+// After the new pet is in place, a save by rename is simply the game's
+// later save.
+struct SaveByRename {
+  const char* name;
+  SaveStep step;
+  bool told;  // "changed": the rescued pet never took the name
+};
+
+void PrintTo(const SaveByRename& save, std::ostream* out) { *out << save.name; }
+
+class SavedByRenameWhereNothingExchanges : public WhereNothingExchanges,
+                                           public testing::WithParamInterface<SaveByRename> {};
+
+TEST_P(SavedByRenameWhereNothingExchanges, KeepsTheGamesSave) {
+  LoadAndRescue(path_);
+  bool renamed = false;
+  const std::string message = Save([&](SaveStep step) {
+    if (step != GetParam().step || renamed) return;
+    renamed = true;
+    WriteFile(path_ + ".new", GamesSave());
+    fs::rename(path_ + ".new", path_);
+  });
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(message, GetParam().told ? ChangedOnDiskMessage(path_) : "");
+  EXPECT_EQ(ReadFile(path_), GamesSave());
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SavedByRenameWhereNothingExchanges,
+    testing::Values(SaveByRename{"MoveAside", SaveStep::MoveAside, true},
+                    // The pet file's name is free from here on.
+                    SaveByRename{"CheckReplaced", SaveStep::CheckReplaced, true},
+                    SaveByRename{"BringIn", SaveStep::BringIn, true},
+                    SaveByRename{"RemoveReplaced", SaveStep::RemoveReplaced, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A game whose open found the pet file before the replace reaches it only
+// as a step of it runs. Before the new pet takes the name, the pet file is
+// put back and takes the game's save; after, the old pet is kept at its
+// aside name, where the game's save lands, and the rescue says so; once the
+// old pet is removed, what the game writes is lost, which the rescue says.
+struct LateOpen {
+  const char* name;
+  SaveStep step;
+  const char* outcome;  // "put back", "kept aside" or "lost"
+};
+
+void PrintTo(const LateOpen& open, std::ostream* out) { *out << open.name; }
+
+class OpenedLateWhereNothingExchanges : public WhereNothingExchanges,
+                                        public testing::WithParamInterface<LateOpen> {};
+
+TEST_P(OpenedLateWhereNothingExchanges, KeepsOrNamesTheGamesSave) {
+  const std::string outcome = GetParam().outcome;
+  LoadAndRescue(path_);
+  const int found = ::open(path_.c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(found, 0);
+  const std::string throughIt =
+      "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(found);
+  std::optional<GameSave> game;
+  const std::string message = Save([&](SaveStep step) {
+    if (step == GetParam().step && !game) {
+      game.emplace(throughIt, true, [&] { WriteFile(throughIt, GamesSave()); });
+    }
+  });
+  ASSERT_TRUE(game);
+  EXPECT_TRUE(game->Waited());
+  ASSERT_TRUE(game->Finish());
+  ::close(found);
+  if (outcome == "put back") {
+    EXPECT_EQ(message, OpenedForWritingMessage(path_));
+    EXPECT_EQ(ReadFile(path_), GamesSave());
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  } else if (outcome == "kept aside") {
+    EXPECT_EQ(message, path_ +
+                           ": the rescued pet is in place, but another program tried to write the "
+                           "pet file while the pet was being replaced (is the game still "
+                           "running?); what it writes goes to " +
+                           aside_ +
+                           ", the pet file as it was before, which is kept: close the game, then "
+                           "move " +
+                           aside_ +
+                           " back in place of the pet file to keep what the game wrote, or remove "
+                           "it to keep the rescued pet");
+    EXPECT_EQ(ReadFile(path_), NewPet());
+    EXPECT_EQ(ReadFile(aside_), GamesSave());
+    EXPECT_EQ(dir_.Entries(),
+              (std::vector<std::string>{".Whiskers.pet~pellorin-old", "Whiskers.pet"}));
+  } else {
+    EXPECT_EQ(message, path_ +
+                           ": the rescued pet is in place, but another program opened the old "
+                           "pet file for writing just as it was replaced (is the game still "
+                           "running?), so what it writes there is lost; close the game, then "
+                           "check the pet in it");
+    EXPECT_EQ(ReadFile(path_), NewPet());
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OpenedLateWhereNothingExchanges,
+    testing::Values(LateOpen{"MoveAside", SaveStep::MoveAside, "put back"},
+                    LateOpen{"CheckReplaced", SaveStep::CheckReplaced, "put back"},
+                    LateOpen{"BringIn", SaveStep::BringIn, "kept aside"},
+                    LateOpen{"RemoveReplaced", SaveStep::RemoveReplaced, "lost"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The game saved by rename before the move aside, so the pet file goes
+// back; putting it back fails, or finds the game saved by rename again:
+// both saves are kept, and the message says where.
+TEST_F(WhereNothingExchanges, APetFileThatCannotGoBackIsNamed) {
+  const auto saveByRename = [&](const Bytes& bytes) {
+    WriteFile(path_ + ".new", bytes);
+    fs::rename(path_ + ".new", path_);
+  };
+  for (const bool savedAgain : {false, true}) {
+    SCOPED_TRACE(savedAgain ? "saved again" : "failed");
+    WriteFile(path_, OldPet());
+    LoadAndRescue(path_);
+    Bytes secondSave = GamesSave();
+    secondSave.back() ^= 1;
+    std::string message;
+    {
+      StepHook hook([&](SaveStep step) {
+        if (step == SaveStep::Exchange) return ENOTSUP;
+        if (step == SaveStep::MoveAside) saveByRename(GamesSave());
+        if (step != SaveStep::PutBack) return 0;
+        if (!savedAgain) return EIO;
+        saveByRename(secondSave);
+        return 0;
+      });
+      message = FailureOf([&] { pet::SavePet(path_); });
+    }
+    EXPECT_EQ(ReadFile(aside_), GamesSave());
+    if (savedAgain) {
+      EXPECT_EQ(message, path_ +
+                             ": the pet file changed on disk twice during the rescue (is the game "
+                             "still running?), so it was not overwritten; " +
+                             aside_ +
+                             " holds the pet file as it was before the last change: close the "
+                             "game, check the pet in it, then remove " +
+                             aside_);
+      EXPECT_EQ(ReadFile(path_), secondSave);
+      EXPECT_EQ(dir_.Entries(),
+                (std::vector<std::string>{".Whiskers.pet~pellorin-old", "Whiskers.pet"}));
+    } else {
+      EXPECT_EQ(message, path_ + ": cannot put the pet file back from " + aside_ + ": " +
+                             std::strerror(EIO) + " (error 5); " + aside_ +
+                             " holds it, and the pet file's name may be free: close the game, "
+                             "then move " +
+                             aside_ + " back in place of the pet file by hand");
+      EXPECT_EQ(dir_.Entries(), std::vector<std::string>{".Whiskers.pet~pellorin-old"});
+    }
+    fs::remove(aside_);
+  }
+}
+
+// What a save cut short left at the aside name is never removed or
+// replaced: the save is refused before the pet file is touched, naming it.
+TEST_F(WhereNothingExchanges, AFileAtTheAsideNameIsLeftAndNamed) {
+  WriteFile(aside_, GamesSave());
+  LoadAndRescue(path_);
+  EXPECT_EQ(Save([](SaveStep) {}),
+            path_ + ": the pet was not rescued: " + aside_ +
+                " holds the pet file as it was before a rescue that did not finish; check the pet "
+                "in the game: if it is as it should be, remove " +
+                aside_ + ", else move " + aside_ +
+                " back in place of the pet file; then rescue the pet again");
+  EXPECT_EQ(ReadFile(path_), OldPet());
+  EXPECT_EQ(ReadFile(aside_), GamesSave());
+  EXPECT_EQ(dir_.Entries(),
+            (std::vector<std::string>{".Whiskers.pet~pellorin-old", "Whiskers.pet"}));
 }
 
 // A rescuer who does not own the pet, and so gets no lease: a member of

@@ -94,17 +94,18 @@ TEST(SaveFault, APetWhoseBatchEndedIsFlushedByItsSave) {
 }
 
 // The save of a loaded and rescued pet in a child that receives signal just
-// before step number stopAt (counting every step from 0). Returns the
-// child's wait status.
-int SaveDyingAt(const std::string& path, int stopAt, int signal) {
+// before step number stopAt (counting every step from 0), on a file system
+// that cannot exchange files where cannotExchange. Returns the child's wait
+// status.
+int SaveDyingAt(const std::string& path, int stopAt, int signal, bool cannotExchange = false) {
   return InChild([&] {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     if (signal != SIGKILL) pet::RemoveTemporaryOnInterrupt();
     int stepsRun = 0;
-    StepHook hook([&](SaveStep) {
+    StepHook hook([&](SaveStep step) {
       if (stepsRun++ == stopAt) ::raise(signal);
-      return 0;
+      return step == SaveStep::Exchange && cannotExchange ? ENOTSUP : 0;
     });
     pet::SavePet(path);
   });
@@ -180,6 +181,92 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPetAndNothingThatLoadsAsAPet) {
 INSTANTIATE_TEST_SUITE_P(Signals, KilledSave,
                          testing::Values(SIGKILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Where nothing exchanges, an interrupt leaves the old or the new pet and
+// nothing else. A kill while the pet file is moved aside leaves
+// no pet file: the next load puts it back. A kill after the new pet took
+// the name, before the old one was removed, leaves both: the next save
+// names the old one and touches neither, until the player removes it (and
+// the new pet left whole at the hidden name is kept and named too).
+TEST(SaveFault, AKilledSaveWhereNothingExchangesIsPutRightByTheNextRun) {
+  int putBack = 0, kept = 0, named = 0;
+  for (int stopAt = 0;; ++stopAt) {
+    SCOPED_TRACE("killed before step " + std::to_string(stopAt));
+    ASSERT_LT(stopAt, 50) << "the save never ran to its end";
+    {
+      // An interrupt waits for the replace to end, then removes what the
+      // save made.
+      TempDir dir;
+      const std::string path = OldPetIn(dir);
+      pet::LoadPet(path);
+      pet::RedistributeNeglect();
+      const int status = SaveDyingAt(path, stopAt, SIGTERM, true);
+      ASSERT_TRUE(WIFSIGNALED(status) || WIFEXITED(status));
+      const Bytes held = ReadFile(path);
+      EXPECT_TRUE(held == OldPet() || held == NewPet());
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+    }
+    TempDir dir;
+    const std::string path = OldPetIn(dir);
+    const std::string aside = dir.File(".Whiskers.pet~pellorin-old");
+    pet::LoadPet(path);
+    pet::RedistributeNeglect();
+
+    const int status = SaveDyingAt(path, stopAt, SIGKILL, true);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(ReadFile(path), NewPet());
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const bool nameFree = !std::filesystem::exists(path);
+    const bool asideTaken = std::filesystem::exists(aside);
+    if (nameFree) {
+      ASSERT_TRUE(asideTaken);
+      ++putBack;
+    }
+
+    pet::LoadPet(path);
+    const Bytes held = ReadFile(path);
+    ASSERT_TRUE(held == OldPet() || held == NewPet());
+    pet::RedistributeNeglect();
+    const auto save = [&] {
+      return FailureOf([&] {
+        StepHook hook([](SaveStep step) { return step == SaveStep::Exchange ? ENOTSUP : 0; });
+        pet::SavePet(path);
+      });
+    };
+    std::string refused = save();
+    // The new pet, whole and unmarked at the hidden name once the copy's
+    // mark is off, is kept and named as the game's save would be.
+    if (refused == NoUnfinishedCopyInTheWay(path)) {
+      ++kept;
+      EXPECT_EQ(ReadFile(dir.File(".Whiskers.pet~pellorin-save")), NewPet());
+      std::filesystem::remove(dir.File(".Whiskers.pet~pellorin-save"));
+      refused = save();
+    }
+    if (!refused.empty()) {
+      ++named;
+      EXPECT_FALSE(nameFree);
+      EXPECT_EQ(held, NewPet());
+      EXPECT_NE(refused.find(aside + " holds the pet file as it was before a rescue that did "
+                                     "not finish"),
+                std::string::npos)
+          << refused;
+      EXPECT_EQ(ReadFile(path), held);
+      EXPECT_EQ(ReadFile(aside), OldPet());
+      std::filesystem::remove(aside);
+      refused = save();
+    }
+    EXPECT_EQ(refused, "");
+    EXPECT_EQ(ReadFile(path), NewPet());
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Whiskers.pet"});
+  }
+  EXPECT_GT(putBack, 0);
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(named, 0);
+}
 
 // A signal that another thread takes while the saving thread creates its
 // temporary (interrupts held there) neither ends the process at once, which

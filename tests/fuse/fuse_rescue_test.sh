@@ -112,6 +112,85 @@ wait_until() {
 
 wait_for() { wait_until test -e "$1"; }
 
+# Starts the rescue of $pet under strace, which stops it (SIGSTOP) as it
+# enters its first call named $1; $2 names the case. Sets $rescuer (the
+# strace) and $stopped (the rescue's process); status 1, the case failed,
+# when it never stops there.
+rescue_stopped_at() {
+  local call=$1 case=$2 trace=$signals/trace
+  rm -f "$trace"
+  code=0
+  # -I 1: a signal ends strace, and with it the rescue it runs.
+  as_runner timeout 20 strace -I 1 -qq -f -o "$trace" -e trace="$call" \
+    -e inject="$call":signal=SIGSTOP:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
+  rescuer=$!
+  games+=("$rescuer")
+  if ! wait_until grep -qs "stopped by SIGSTOP" "$trace"; then
+    fail "$case: the rescue never stopped at its $call"
+    wait "$rescuer" || true
+    games=()
+    return 1
+  fi
+  stopped=$(awk '/stopped by SIGSTOP/ { print $1; exit }' "$trace")
+  if [[ ! $stopped =~ ^[0-9]+$ ]]; then
+    fail "$case: no process id in strace's lines: $(<"$trace")"
+    wait "$rescuer" || true
+    games=()
+    return 1
+  fi
+  stopped_rescues+=("$stopped")
+}
+
+# The numbers of the system calls a rescue is held on, which
+# /proc/PID/syscall shows.
+read -r rename_number link_number < <(
+  printf '#include <sys/syscall.h>\nSYS_rename SYS_link\n' | cpp -P 2>/dev/null | tail -n1) || true
+declare -A syscall_numbers=([rename]=${rename_number:-} [link]=${link_number:-})
+
+# Whether a rescue of $pet is in the system call numbered $1.
+rescue_in_call() {
+  local pid
+  for pid in $(pgrep -xf "$cli rescue $pet"); do
+    [[ $(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null) == "$1" ]] && return 0
+  done
+  return 1
+}
+
+# Starts the rescue of $pet under strace, which holds it for a second on
+# entering its first call named $1, before the call runs; returns once it
+# is held there. $2 names the case. Sets $rescuer (the strace); status 1,
+# the case failed, when it is never held there.
+rescue_held_at() {
+  local call=$1 case=$2
+  code=0
+  as_runner timeout 20 strace -qq -f -o /dev/null -e trace="$call" \
+    -e inject="$call":delay_enter=1000000:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
+  rescuer=$!
+  games+=("$rescuer")
+  if ! wait_until rescue_in_call "${syscall_numbers[$call]}"; then
+    fail "$case: the rescue never reached its $call"
+    wait "$rescuer" || true
+    games=()
+    return 1
+  fi
+}
+
+# Lets the stopped rescue go on to its end, into $code and $err.
+resume_rescue() {
+  kill -CONT "$stopped"
+  wait "$rescuer" || code=$?
+  stopped_rescues=() games=()
+  err=$(<"$work/err")
+}
+
+# The rescue yielded to the game's save, which stays alone: status 1.
+expect_yielded() {
+  ((code == 1)) || fail "$1: status $code"
+  [[ $err == "pellorin-cli: $pet: "*"(is the game still running?), so it was not overwritten; "* ]] ||
+    fail "$1: said $err"
+  expect_pet content.pet "$1"
+}
+
 # Whether strace may run the rescue here (a container may forbid ptrace).
 can_trace=yes
 if ! reason=$(strace -qq -o /dev/null true 2>&1); then
@@ -250,28 +329,7 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
       break
     fi
     fresh_pet full.pet
-    trace=$signals/trace
-    rm -f "$trace"
-    code=0
-    # -I 1: a signal ends strace, and with it the rescue it runs.
-    as_runner timeout 20 strace -I 1 -qq -f -o "$trace" -e trace=fsync \
-      -e inject=fsync:signal=SIGSTOP:when=1 "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
-    rescuer=$!
-    games+=("$rescuer")
-    if ! wait_until grep -qs "stopped by SIGSTOP" "$trace"; then
-      fail "game's save $how during the rescue: the rescue never flushed its new pet"
-      wait "$rescuer" || true
-      games=()
-      continue
-    fi
-    stopped=$(awk '/stopped by SIGSTOP/ { print $1; exit }' "$trace")
-    if [[ ! $stopped =~ ^[0-9]+$ ]]; then
-      fail "game's save $how during the rescue: no process id in strace's lines: $(<"$trace")"
-      wait "$rescuer" || true
-      games=()
-      continue
-    fi
-    stopped_rescues+=("$stopped")
+    rescue_stopped_at fsync "game's save $how during the rescue" || continue
     as_runner timeout 20 "$game" "$how" "$pet" "$fixtures/content.pet" &
     saver=$!
     if [[ $how == rename || $leased == no ]]; then
@@ -280,16 +338,61 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
       wait_until grep -Eq "LEASE +BREAKING +[A-Z]+ +$stopped " /proc/locks ||
         fail "game's save $how during the rescue broke no lease"
     fi
-    kill -CONT "$stopped"
-    wait "$rescuer" || code=$?
-    stopped_rescues=() games=()
+    resume_rescue
     [[ $how == rename || $leased == no ]] || wait "$saver" ||
       fail "game's save $how during the rescue failed"
+    expect_yielded "game's save $how during the rescue"
+  done
+
+  # The game saves by rename while the rescue is held on entering the call
+  # that puts its new pet in place: its first rename (the one that would
+  # rename over the pet file; where nothing is exchanged, the move of the
+  # pet file aside), and the link that brings the new pet to the pet
+  # file's free name (tried where there is no RENAME_NOREPLACE). The game's
+  # save keeps the name, status 1, and nothing is left beside it; twice over.
+  for call in rename link; do
+    [[ $can_trace == yes ]] || break
+    if [[ ! ${syscall_numbers[$call]:-} =~ ^[0-9]+$ ]]; then
+      echo "not run, game's save by rename at the $call: no $call system call here"
+      continue
+    fi
+    for try in 1 2; do
+      fresh_pet full.pet
+      rescue_held_at "$call" "game's save by rename at the $call ($try)" || continue
+      as_runner timeout 20 "$game" rename "$pet" "$fixtures/content.pet" ||
+        fail "game's save by rename at the $call ($try) failed"
+      wait "$rescuer" || code=$?
+      games=()
+      err=$(<"$work/err")
+      expect_yielded "game's save by rename at the $call ($try)"
+    done
+  done
+
+  # The game saves by rename at a moment of chance during the rescue, each
+  # rename and link of the rescue widened by 30 ms: whatever lands first,
+  # the game's save is what stays, and a rescue that did not see it ended
+  # before it.
+  for try in 1 2 3 4; do
+    [[ $can_trace == yes ]] || break
+    fresh_pet full.pet
+    code=0
+    as_runner timeout 20 strace -qq -f -o /dev/null -e trace=rename,link \
+      -e inject=rename,link:delay_enter=30ms "$cli" rescue "$pet" >"$work/out" 2>"$work/err" &
+    rescuer=$!
+    games+=("$rescuer")
+    sleep "0.0$((RANDOM % 10))"
+    as_runner timeout 20 "$game" rename "$pet" "$fixtures/content.pet" ||
+      fail "game's save by rename at chance ($try) failed"
+    wait "$rescuer" || code=$?
+    games=()
     err=$(<"$work/err")
-    ((code == 1)) || fail "game's save $how during the rescue: status $code"
-    [[ $err == "pellorin-cli: $pet: "*"(is the game still running?), so it was not overwritten; "* ]] ||
-      fail "game's save $how during the rescue: said $err"
-    expect_pet content.pet "game's save $how during the rescue"
+    if ((code == 1)); then
+      [[ $err == *"(is the game still running?), so it was not overwritten; "* ]] ||
+        fail "game's save by rename at chance ($try): said $err"
+    else
+      ((code == 0)) || fail "game's save by rename at chance ($try): status $code, $err"
+    fi
+    expect_pet content.pet "game's save by rename at chance ($try)"
   done
 
   # One loop device at a time for each test.

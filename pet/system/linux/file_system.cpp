@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "pet/system/linux/pet_watch.h"
 
@@ -131,9 +132,85 @@ bool IsUnfinishedCopy(const struct stat& status) {
   return status.st_size == 0 || CarriesMark(status);
 }
 
-bool CannotExchange(int error) {
+// Whether renameat2 failed for its flag: file systems without the exchange
+// and RENAME_NOREPLACE (FAT, exFAT and NTFS through FUSE, NFS, ...) say
+// EINVAL.
+bool HasNoRenameFlags(int error) {
   // ENOTSUP is EOPNOTSUPP on Linux.
   return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Whether link() failed because the file system has no hard links.
+bool HasNoLinks(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Reads all of the file at path into bytes.
+std::error_code ReadWhole(const std::string& path, std::vector<char>& bytes, mode_t& mode) {
+  const int source =
+      RetriedOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  if (source < 0) return LastError();
+  std::error_code error;
+  struct stat status {};
+  if (::fstat(source, &status) != 0) {
+    error = LastError();
+  } else {
+    mode = status.st_mode & 0777;
+    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t n = RetriedOnInterrupt(
+          [&] { return ::read(source, bytes.data() + done, bytes.size() - done); });
+      if (n < 0) error = LastError();
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(source);
+  return error;
+}
+
+// Writes all of bytes to file, then flushes it.
+std::error_code WriteWhole(int file, const std::vector<char>& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n =
+        RetriedOnInterrupt([&] { return ::write(file, bytes.data() + done, bytes.size() - done); });
+    if (n < 0) return LastError();
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(file) != 0) return LastError();
+  return {};
+}
+
+// from's bytes in a new file at to, never opened over one: where nothing
+// can be renamed or linked without replacing (FAT, exFAT). Read first, so
+// that the name holds an empty file for a moment only: a driver that
+// writes by name (fusefat) would write into a file renamed over it. A
+// rename by someone else over the copy meanwhile wins: file_exists.
+std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
+  std::vector<char> bytes;
+  mode_t mode = 0;
+  if (const std::error_code error = ReadWhole(from, bytes, mode)) return error;
+  const int copy = RetriedOnInterrupt([&] {
+    return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  });
+  if (copy < 0) return LastError();
+  std::error_code error = WriteWhole(copy, bytes);
+  struct stat made {};
+  struct stat named {};
+  const bool stillThere =
+      ::fstat(copy, &made) == 0 && ::lstat(to.c_str(), &named) == 0 && SameFile(made, named);
+  if (error && stillThere) {
+    ::unlink(to.c_str());
+  } else if (!error && !stillThere) {
+    error = std::make_error_code(std::errc::file_exists);
+  }
+  ::close(copy);
+  return error;
 }
 
 }  // namespace
@@ -447,9 +524,7 @@ std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const st
       0) {
     return {};
   }
-  // File systems without the exchange (FAT, exFAT and NTFS through FUSE,
-  // NFS, ...) say EINVAL.
-  if (CannotExchange(errno)) return std::make_error_code(std::errc::not_supported);
+  if (HasNoRenameFlags(errno)) return std::make_error_code(std::errc::not_supported);
   return LastError();
 }
 
@@ -457,6 +532,27 @@ std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPat
                                      const std::string& target) {
   if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return LastError();
   return {};
+}
+
+std::error_code MoveToFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (!HasNoRenameFlags(errno)) return LastError();
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) return std::make_error_code(std::errc::file_exists);
+  if (errno != ENOENT) return LastError();
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return {};
+}
+
+std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
+                                     bool& fromStays) {
+  fromStays = false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (!HasNoRenameFlags(errno)) return LastError();
+  fromStays = true;
+  if (::link(from.c_str(), to.c_str()) == 0) return {};
+  if (!HasNoLinks(errno)) return LastError();
+  return CopyToNewFile(from, to);
 }
 
 std::error_code RemoveFile(const std::string& path) {

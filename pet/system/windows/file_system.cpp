@@ -424,6 +424,16 @@ std::error_code ExchangeWithTemporary(const std::string&, const std::string&) {
   return std::make_error_code(std::errc::not_supported);
 }
 
+// Windows keeps its rename over the pet file (ReplaceWithTemporary).
+std::error_code MoveToFreeName(const std::string&, const std::string&) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
+std::error_code MoveWithoutReplacing(const std::string&, const std::string&, bool& fromStays) {
+  fromStays = false;
+  return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code RemoveFile(const std::string& path) {
   if (!::DeleteFileW(text::ToWide(path).c_str()) && !IsNotFound(::GetLastError()))
     return LastError();
