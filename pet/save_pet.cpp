@@ -116,6 +116,20 @@ PetFileError LeftAsideByAnotherRescue(const std::string& path, const std::string
                      " back in place of the pet file; then rescue the pet again");
 }
 
+// For a rescue that saves nothing: names what a save cut short left at the
+// aside name, which the save would find in its way, as the save does.
+void RefuseWhatIsLeftAside(const std::string& path, const std::string& displayPath) {
+  const std::string aside = AsideNameFor(path);
+  system::FileStatus found;
+  const std::error_code error = system::Examine(aside, found);
+  if (error == std::errc::no_such_file_or_directory) return;
+  if (error && error != std::errc::too_many_symbolic_link_levels) {
+    throw IoFailure(error, displayPath,
+                    "look at " + aside + ", where the save moves the pet aside");
+  }
+  throw LeftAsideByAnotherRescue(displayPath, aside);
+}
+
 // What putting the new pet in place found at the pet file's name.
 enum class Replaced {
   TheFileLoaded,  // the new pet is in its place
@@ -568,6 +582,7 @@ void CheckSaveCanStart(const LoadedPet& loaded) {
   // A killed save's leftover, which a save clears, and a running save's,
   // which ends, are no refusal; what a save may not clear is.
   RefuseWhatStaysInTheWay(found, owner, name, record.Path.Given);
+  RefuseWhatIsLeftAside(record.Path.File, record.Path.Given);
 }
 
 void ReleaseLoadedPet(const LoadedPet& loaded) {
@@ -585,6 +600,7 @@ void ClearAbandonedTemporary(const LoadedPet& loaded) {
   std::uint32_t owner = 0;
   const std::string name = TemporaryNameFor(record.Path.File);
   RefuseToKeep(ClearLeftover(name, record.Path.Given, owner), name, record.Path.Given);
+  RefuseWhatIsLeftAside(record.Path.File, record.Path.Given);
 }
 
 }  // namespace pet

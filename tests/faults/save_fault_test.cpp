@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, KilledSave,
 // no pet file: the next load puts it back. A kill after the new pet took
 // the name, before the old one was removed, leaves both: the next save
 // names the old one and touches neither, until the player removes it (and
-// the new pet left whole at the hidden name is kept and named too).
+// the new pet left whole at the hidden name is kept and named too); a dry
+// run and a rescue with nothing to move name it too.
 TEST(SaveFault, AKilledSaveWhereNothingExchangesIsPutRightByTheNextRun) {
   int putBack = 0, kept = 0, named = 0;
   for (int stopAt = 0;; ++stopAt) {
@@ -256,7 +257,16 @@ TEST(SaveFault, AKilledSaveWhereNothingExchangesIsPutRightByTheNextRun) {
           << refused;
       EXPECT_EQ(ReadFile(path), held);
       EXPECT_EQ(ReadFile(aside), OldPet());
+      // A dry run, and a rescue with nothing to move, name it as the save
+      // does, and leave it.
+      for (const auto check : {&pet::CheckSaveCanStart, &pet::ClearAbandonedTemporary}) {
+        const pet::LoadedPet loaded = pet::LoadPet(path);
+        EXPECT_EQ(FailureOf([&] { check(loaded); }), refused);
+      }
+      EXPECT_EQ(ReadFile(aside), OldPet());
       std::filesystem::remove(aside);
+      pet::LoadPet(path);
+      pet::RedistributeNeglect();
       refused = save();
     }
     EXPECT_EQ(refused, "");
