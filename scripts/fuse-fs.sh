@@ -5,14 +5,16 @@
 # want a block device, so the image goes through a loop device first.
 #   fuse-fs.sh can exfat|ntfs|fat             whether this machine and user can
 #                                             mount one: status 0, or 77 and why
-#   fuse-fs.sh mount exfat|ntfs|fat IMAGE MOUNTPOINT [OWNER [UMASK]]
+#   fuse-fs.sh mount exfat|ntfs|fat IMAGE MOUNTPOINT [OWNER [UMASK [GID]]]
 #                                             prints the loop device; the files
 #                                             are OWNER's (a user name; the
 #                                             mounting user's by default), as a
 #                                             desktop mounts a drive for its
 #                                             user, with modes 0777 less UMASK
 #                                             (022: others read; 000: a drive
-#                                             that everyone writes)
+#                                             that everyone writes; 007: only
+#                                             owner and group), of group GID
+#                                             (OWNER's group by default)
 #   fuse-fs.sh umount MOUNTPOINT LOOPDEV      unmounts and frees the loop device
 # The drivers: scripts/install-deps.sh test installs them. Mounting needs
 # root (loop devices and /dev/fuse are root's on most machines).
@@ -71,7 +73,7 @@ case ${1:-} in
     kind=$2 img=$3 mnt=$4 owner=${5:-$(id -un)} umask=${6:-022}
     driver=$(driver_of "$kind")
     PATH="$PATH:/usr/sbin:/sbin"
-    uid=$(id -u "$owner") gid=$(id -g "$owner")
+    uid=$(id -u "$owner") gid=${7:-$(id -g "$owner")}
     # 8 MB, enough for a few pets (mkfs.vfat makes it FAT12).
     truncate -s 8M "$img"
     case $kind in
@@ -117,7 +119,7 @@ case ${1:-} in
     done
     ;;
   *)
-    sed -n '2,18p' "$0"
+    sed -n '2,20p' "$0"
     exit 2
     ;;
 esac

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Rescues pets with pellorin-cli on a real FUSE drive (exFAT through
 # exfat-fuse, NTFS through ntfs-3g, FAT through fusefat), as root, as an
-# ordinary user on a drive mounted for them and as one on root's drive, with
-# a stand-in game saving in a process of its own.
+# ordinary user on a drive mounted for them, as one on root's drive and as
+# a member of the drive's group, with a stand-in game saving in a process of
+# its own.
 #   fuse_rescue_test.sh exfat|ntfs|fat PELLORIN_CLI STAND_IN_GAME
 # PELLORIN_FIXTURES and PELLORIN_SCRIPTS name the pets and scripts/ folders.
 # Status 0, 1 with what differed, or 77 with why it cannot run here.
@@ -23,6 +24,10 @@ elif ((status != 0)); then
 fi
 
 user=nobody
+# A group of the drive's files that $user is made a member of for the run
+# alone (setpriv --groups), with no entry in /etc/group: the first free id.
+group=4100
+while getent group "$group" >/dev/null; do group=$((group + 1)); done
 work=$(mktemp -d /tmp/pellorin-fuse-XXXXXX)
 chmod 755 "$work"
 games=()
@@ -55,13 +60,15 @@ cli=$work/pellorin-cli game=$work/stand_in_game fixtures=$work/fixtures
 
 failures=0
 fail() {
-  echo "FAILED ($kind, as $as on $owner's drive): $*"
+  echo "FAILED ($kind, as $as on $owner's drive${member:+ as a member of its group}): $*"
   failures=$((failures + 1))
 }
 
 as_runner() {
   if [[ $as == root ]]; then
     "$@"
+  elif [[ -n $member ]]; then
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --groups="$member" -- "$@"
   else
     setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "$@"
   fi
@@ -197,21 +204,24 @@ if ! reason=$(strace -qq -o /dev/null true 2>&1); then
   can_trace="strace cannot run here: ${reason:-not installed}"
 fi
 
-# Each round: who rescues, whose drive it is and its umask. The last is an
-# ordinary user on a drive of root's that everyone may write: the pet is
-# not theirs, so the rescue has no lease, and reads the pet again before
-# the rename instead.
-for round in "root root 022" "$user $user 022" "$user root 000"; do
-  read -r as owner umask <<<"$round"
+# Each round: who rescues, whose drive it is, its umask and the group of
+# its files (- for the owner's). The last two are an ordinary user on a
+# drive of root's that everyone may write, and a member of the files'
+# group on a drive of root's that only owner and group may write: the pet
+# is not theirs, so the rescue has no lease, and watches the pet for writes
+# instead.
+for round in "root root 022 -" "$user $user 022 -" "$user root 000 -" "$user root 007 $group"; do
+  read -r as owner umask member <<<"$round"
+  [[ $member != - ]] || member=
   leased=yes
   [[ $as == "$owner" || $as == root ]] || leased=no
-  name=$as-on-$owner
+  name=$as-on-$owner${member:+-group}
   drive=$work/$name-drive
   # A machine that lets root open /dev/fuse and loop devices may still
   # forbid mounts (a container without the right to mount): no fault of
   # Pellorin's.
   loop=$("$scripts/fuse-fs.sh" mount "$kind" "$work/$name.img" "$drive" "$owner" "$umask" \
-    2>"$work/mount-err") || {
+    $member 2>"$work/mount-err") || {
     echo "skipped: the $kind image could not be mounted here: $(<"$work/mount-err")"
     exit 77
   }
@@ -222,6 +232,11 @@ for round in "root root 022" "$user $user 022" "$user root 000"; do
 
   # A pet laid out as the game writes it: both checksums written anew.
   fresh_pet full.pet
+  # Only the group lets the member write here.
+  if [[ -n $member ]] &&
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- test -w "$pet"; then
+    fail "the pet is writable without the group: the round tests nothing of a member's"
+  fi
   rescue "$pet"
   expect_rescued "full pet"
   expect_pet full-rescued.pet "full pet"
@@ -403,4 +418,4 @@ done
 if ((failures > 0)); then
   exit 1
 fi
-echo "fuse_rescue_test: $kind passed as root and as $user"
+echo "fuse_rescue_test: $kind passed as root, as $user and as $user in the drive's group"
