@@ -212,11 +212,7 @@ class Temporary {
     // The old pet; its other names, if any, keep it.
     error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(name_); });
     Enter(SaveState::InPlace);
-    if (error) {
-      told.Parts.push_back(IoFailure(error, path_.Given,
-                                     "remove " + name_ + ", the pet file as it was before",
-                                     "the rescued pet is in place; remove " + name_ + " by hand"));
-    }
+    TellIfNotRemoved(told, error, name_, "the pet file as it was before");
     // An open for writing that reached the old pet just as it was replaced
     // now writes to a file without a name.
     if (checkIt && OpenedForWritingSinceLoad(loaded)) {
@@ -227,6 +223,15 @@ class Temporary {
   }
 
  private:
+  // A file at name that could not be removed once the new pet is in place:
+  // told, named with what it holds.
+  void TellIfNotRemoved(ToldAfterReplace& told, const std::error_code& error,
+                        const std::string& name, const char* holding) const {
+    if (!error) return;
+    told.Parts.push_back(IoFailure(error, path_.Given, "remove " + name + ", " + holding,
+                                   "the rescued pet is in place; remove " + name + " by hand"));
+  }
+
   // Where files cannot be exchanged, nothing is renamed over the pet file:
   // it is moved aside and checked to be the file loaded (else put back),
   // and the new pet takes its name only while the name is free, so that a
@@ -269,22 +274,14 @@ class Temporary {
     Enter(SaveState::InPlace);
     if (temporaryStays) {
       error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
-      if (error) {
-        told.Parts.push_back(
-            IoFailure(error, given, "remove " + name_ + ", a copy of the rescued pet",
-                      "the rescued pet is in place; remove " + name_ + " by hand"));
-      }
+      TellIfNotRemoved(told, error, name_, "a copy of the rescued pet");
     }
     if (checkIt && OpenedForWritingSinceLoad(loaded)) {
       // Its open found the old pet: what it writes lands at the aside name.
       told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
     } else {
       error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
-      if (error) {
-        told.Parts.push_back(
-            IoFailure(error, given, "remove " + aside + ", the pet file as it was before",
-                      "the rescued pet is in place; remove " + aside + " by hand"));
-      }
+      TellIfNotRemoved(told, error, aside, "the pet file as it was before");
       if (checkIt && OpenedForWritingSinceLoad(loaded)) {
         told.Parts.push_back(OpenedForWritingAsReplaced(given));
       }
@@ -404,15 +401,9 @@ class Temporary {
 
 // However a save ends, it lets go of the pet file the load kept open, so
 // that a program waiting to write it goes on.
-class ReleaseLoadedFileAtEnd {
- public:
-  explicit ReleaseLoadedFileAtEnd(LoadRecord& loaded) : loaded_(loaded) {}
-  ReleaseLoadedFileAtEnd(const ReleaseLoadedFileAtEnd&) = delete;
-  ReleaseLoadedFileAtEnd& operator=(const ReleaseLoadedFileAtEnd&) = delete;
-  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(loaded_); }
-
- private:
-  LoadRecord& loaded_;
+struct ReleaseLoadedFileAtEnd {
+  LoadRecord& Loaded;
+  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(Loaded); }
 };
 
 void WritePetImage() {
@@ -438,7 +429,7 @@ PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t link
 // the file loaded, whose changes since are looked for; else it is of a
 // file examined just now, which is replaced as it is.
 void Save(LoadRecord& loaded, bool checkIt) {
-  ReleaseLoadedFileAtEnd release(loaded);
+  ReleaseLoadedFileAtEnd release{loaded};
   const PetPath& path = loaded.Path;
   const std::string& given = path.Given;
 
@@ -556,7 +547,7 @@ bool PutBackPetMovedAside(const std::string& path) {
 void CheckSaveCanStart(const LoadedPet& loaded) {
   LoadRecord& record = RecordOf(loaded);
   // Nothing is saved: the rescue ends here, and the pet is let go.
-  ReleaseLoadedFileAtEnd release(record);
+  ReleaseLoadedFileAtEnd release{record};
   const std::string name = TemporaryNameFor(record.Path.File);
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   std::uint32_t owner = 0;

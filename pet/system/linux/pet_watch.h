@@ -13,7 +13,6 @@ namespace pet::system {
 // Watches the open file descriptor for other programs' writes from now on.
 std::error_code WatchForWriters(int descriptor);
 
-// Whether descriptor is the file watched.
 bool IsWatched(int descriptor);
 
 // Whether the file watched through descriptor was written, cut short or
