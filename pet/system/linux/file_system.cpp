@@ -150,12 +150,6 @@ std::error_code FirstLook(const std::string& path, struct stat& named, AtTempora
   return {};
 }
 
-// Opens the file at a temporary's name to look into it, never following a
-// link or waiting.
-int OpenToLookInto(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
 // The access time that marks a save's unfinished copy, which no write
 // changes and the save never reads: noon UTC on 15 June 2037, ahead of the
 // clock so that relatime reads leave it, within 32-bit times. FAT keeps a
@@ -306,8 +300,8 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 }
 
 std::error_code CheckStillWritable(const std::string& folder) {
-  if (IsOnReadOnlyFileSystem(folder)) return std::make_error_code(std::errc::read_only_file_system);
-  return {};
+  return IsOnReadOnlyFileSystem(folder) ? std::make_error_code(std::errc::read_only_file_system)
+                                        : std::error_code();
 }
 
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
@@ -454,7 +448,9 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   };
   // Never opened, locked or removed, whatever the folder would allow.
   if (othersFile(named.st_uid)) return {};
-  const int descriptor = OpenToLookInto(path);
+  // Looked into, never following a link or waiting.
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     // Gone meanwhile: its save finished or gave up.
     found = AtTemporaryName::Nothing;
