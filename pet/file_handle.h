@@ -77,11 +77,11 @@ class FileHandle {
 extern FileHandle PetFile;
 
 // The refusals of a pet file to be replaced (a rescue's load, a save of a
-// file not loaded): marked read-only,
-// immutable or append-only, not writable by this user, in a folder that
-// does not let this user replace it, or someone else's whose owner or
-// group a new file would lock out. Returns its status; target is the file
-// path finally names. Throws PetFileError.
+// file not loaded): marked read-only, immutable or append-only, not
+// writable by this user, in a folder that does not let this user replace
+// it, or someone else's whose owner or group a new file would lock out.
+// Returns its status; target is the file path finally names. Throws
+// PetFileError.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
                                      FolderFlushBatch* batch);
 

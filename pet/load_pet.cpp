@@ -26,15 +26,11 @@ void RefuseTooLarge(const std::string& path, std::int64_t length) {
 }
 
 void RefuseTooShort(const std::string& path, std::int64_t length) {
-  if (length == 0) {
-    throw Refusal(std::errc::invalid_argument, path,
-                  "is empty, not a pet file (a pet file has at least " +
-                      std::to_string(MinimumPetSize) + " bytes)");
-  }
+  const std::string what =
+      length == 0 ? "is empty, not a pet file ("
+                  : "is too short to be a pet file (" + std::to_string(length) + " bytes; ";
   throw Refusal(std::errc::invalid_argument, path,
-                "is too short to be a pet file (" + std::to_string(length) +
-                    " bytes; a pet file has at least " + std::to_string(MinimumPetSize) +
-                    " bytes)");
+                what + "a pet file has at least " + std::to_string(MinimumPetSize) + " bytes)");
 }
 
 // What a killed save left behind may hold half a pet: never load it.

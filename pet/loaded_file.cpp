@@ -104,6 +104,16 @@ Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::st
   return CompareContent(loaded, file, path, now.Size);
 }
 
+void KeepImage(LoadRecord& loaded) {
+  // PetImage as it is now: a rescue changes it only at RescuedBytes, so
+  // PetImage itself still holds every other byte, and only those few are
+  // kept as they were.
+  loaded.Size = PetImage.Size;
+  for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
+    loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
+  }
+}
+
 }  // namespace
 
 LoadRecord& LastLoad() { return Last; }
@@ -129,20 +139,6 @@ PetPath ResolvePetPath(const std::string& given, bool isLink) {
   }
   return PetPathTo(given, file);
 }
-
-namespace {
-
-void KeepImage(LoadRecord& loaded) {
-  // PetImage as it is now: a rescue changes it only at RescuedBytes, so
-  // PetImage itself still holds every other byte, and only those few are
-  // kept as they were.
-  loaded.Size = PetImage.Size;
-  for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
-    loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
-  }
-}
-
-}  // namespace
 
 void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
                         system::NativeFile heldOpen, bool guarded) {

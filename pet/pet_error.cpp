@@ -13,33 +13,20 @@ std::string ErrorText(std::error_code code) { return system::ErrorText(code); }
 
 PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action,
                        std::string_view consequence) {
-  std::string description(path);
-  description += ": cannot ";
-  description += action;
-  description += ": ";
-  description += system::ErrorText(code);
-  description += " (error ";
-  description += std::to_string(code.value());
-  description += ")";
+  std::string description = std::string(path) + ": cannot " + std::string(action) + ": " +
+                            system::ErrorText(code) + " (error " + std::to_string(code.value()) +
+                            ")";
   if (system::IsFileInUse(code)) {
     description += "; the game may still be running: close the game and try again";
   }
-  if (const std::string advice = system::ErrorAdvice(path); !advice.empty()) {
-    description += "; ";
-    description += advice;
-  }
-  if (!consequence.empty()) {
-    description += "; ";
-    description += consequence;
+  for (const std::string& more : {system::ErrorAdvice(path), std::string(consequence)}) {
+    if (!more.empty()) description += "; " + more;
   }
   return PetFileError(code, description);
 }
 
 PetFileError Refusal(std::errc code, std::string_view path, std::string_view problem) {
-  std::string description(path);
-  description += ": ";
-  description += problem;
-  return PetFileError(std::make_error_code(code), description);
+  return PetFileError(std::make_error_code(code), std::string(path) + ": " + std::string(problem));
 }
 
 }  // namespace pet

@@ -223,16 +223,19 @@ class Temporary {
       if (error) throw IoFailure(error, path_.Given, "check which file the rescued pet replaced");
       return Replaced::AnotherFile;
     }
-    // The old pet; its other names, if any, keep it.
-    error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(name_); });
+    return RemoveOldPet(loaded, checkIt, told, name_);
+  }
+
+ private:
+  // The end of a replace: the old pet at old removed (its other names, if
+  // any, keep it); an open for writing that reached it just as it was
+  // replaced now writes to a file without a name.
+  Replaced RemoveOldPet(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told,
+                        const std::string& old) {
+    const std::error_code error =
+        RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(old); });
     Enter(SaveState::InPlace);
-    if (error) {
-      told.Parts.push_back(IoFailure(error, path_.Given,
-                                     "remove " + name_ + ", the pet file as it was before",
-                                     "the rescued pet is in place; remove " + name_ + " by hand"));
-    }
-    // An open for writing that reached the old pet just as it was replaced
-    // now writes to a file without a name.
+    TellIfNotRemoved(told, error, old, "the pet file as it was before");
     if (checkIt && OpenedForWritingSinceLoad(loaded)) {
       told.Parts.push_back(OpenedForWritingAsReplaced(path_.Given));
     }
@@ -240,12 +243,17 @@ class Temporary {
     return Replaced::TheFileLoaded;
   }
 
- private:
-  // Where files cannot be exchanged, nothing is renamed over the pet file:
-  // it is moved aside and checked to be the file loaded (else put back),
-  // and the new pet takes its name only while the name is free, so that a
-  // save by rename landing at any moment keeps its name. Windows renames
-  // over the pet file instead.
+  // A file at name that could not be removed once the new pet is in place:
+  // told, named with what it holds.
+  void TellIfNotRemoved(ToldAfterReplace& told, const std::error_code& error,
+                        const std::string& name, const char* holding) const {
+    if (!error) return;
+    told.Parts.push_back(IoFailure(error, path_.Given, "remove " + name + ", " + holding,
+                                   "the rescued pet is in place; remove " + name + " by hand"));
+  }
+
+  // Where files cannot be exchanged (MovedAside in the table); Windows
+  // renames over the pet file instead.
   Replaced MoveAsideAndBringIn(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
     const std::string aside = AsideNameFor(path_.File);
     const std::string& given = path_.Given;
@@ -283,35 +291,19 @@ class Temporary {
     Enter(SaveState::InPlace);
     if (temporaryStays) {
       error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
-      if (error) {
-        told.Parts.push_back(
-            IoFailure(error, given, "remove " + name_ + ", a copy of the rescued pet",
-                      "the rescued pet is in place; remove " + name_ + " by hand"));
-      }
+      TellIfNotRemoved(told, error, name_, "a copy of the rescued pet");
     }
-    if (checkIt && OpenedForWritingSinceLoad(loaded)) {
-      // Its open found the old pet: what it writes lands at the aside name.
-      told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
-    } else {
-      error = RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
-      if (error) {
-        told.Parts.push_back(
-            IoFailure(error, given, "remove " + aside + ", the pet file as it was before",
-                      "the rescued pet is in place; remove " + aside + " by hand"));
-      }
-      if (checkIt && OpenedForWritingSinceLoad(loaded)) {
-        told.Parts.push_back(OpenedForWritingAsReplaced(given));
-      }
+    if (!checkIt || !OpenedForWritingSinceLoad(loaded)) {
+      return RemoveOldPet(loaded, checkIt, told, aside);
     }
+    // Its open found the old pet: what it writes lands at the aside name.
+    told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
     ReleaseLoadedFile(loaded);
     return Replaced::TheFileLoaded;
   }
 
-  // Puts the pet file moved aside back at its name, never over a file that
-  // took the name meanwhile (but in the instant before the rename where the
-  // file system has no RENAME_NOREPLACE); the temporary is the save's own
-  // again. The same file goes back, for an open of it that waits on the
-  // guard.
+  // Puts the pet file moved aside back at its name (see MovedAside in the
+  // table); the temporary is the save's own again.
   void PutBack(const std::string& aside) {
     const std::error_code error =
         RunSaveStep(SaveStep::PutBack, [&] { return system::MoveToFreeName(aside, path_.File); });
@@ -344,11 +336,9 @@ class Temporary {
     return Replaced::TheFileLoaded;
   }
 
-  // Swaps back what the exchange swapped: the temporary is the save's own
-  // again, unless a program that opened the pet file meanwhile wrote the new
-  // pet: that save is kept at the temporary's name and named. Where the
-  // exchange back fails, the other file stays at the temporary's name,
-  // never to be removed as the temporary.
+  // Swaps back what the exchange swapped (Exchanged in the table); where
+  // that fails, the other file stays at the temporary's name, never to be
+  // removed as the temporary.
   void ExchangeBack() {
     const std::error_code error = RunSaveStep(
         SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, path_.File); });
@@ -418,15 +408,9 @@ class Temporary {
 
 // However a save ends, it lets go of the pet file the load kept open, so
 // that a program waiting to write it goes on.
-class ReleaseLoadedFileAtEnd {
- public:
-  explicit ReleaseLoadedFileAtEnd(LoadRecord& loaded) : loaded_(loaded) {}
-  ReleaseLoadedFileAtEnd(const ReleaseLoadedFileAtEnd&) = delete;
-  ReleaseLoadedFileAtEnd& operator=(const ReleaseLoadedFileAtEnd&) = delete;
-  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(loaded_); }
-
- private:
-  LoadRecord& loaded_;
+struct ReleaseLoadedFileAtEnd {
+  LoadRecord& Loaded;
+  ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(Loaded); }
 };
 
 void WritePetImage() {
@@ -452,7 +436,7 @@ PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t link
 // the file loaded, whose changes since are looked for; else it is of a
 // file examined just now, which is replaced as it is.
 void Save(LoadRecord& loaded, bool checkIt) {
-  ReleaseLoadedFileAtEnd release(loaded);
+  ReleaseLoadedFileAtEnd release{loaded};
   const PetPath& path = loaded.Path;
   const std::string& given = path.Given;
 
@@ -570,7 +554,7 @@ bool PutBackPetMovedAside(const std::string& path) {
 void CheckSaveCanStart(const LoadedPet& loaded) {
   LoadRecord& record = RecordOf(loaded);
   // Nothing is saved: the rescue ends here, and the pet is let go.
-  ReleaseLoadedFileAtEnd release(record);
+  ReleaseLoadedFileAtEnd release{record};
   const std::string name = TemporaryNameFor(record.Path.File);
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   std::uint32_t owner = 0;

@@ -54,6 +54,31 @@ auto RetriedOnInterrupt(Call call) {
   return result;
 }
 
+std::error_code OpenReadOnly(const std::string& path, int extraFlags, NativeFile& file,
+                             FileStatus& opened) {
+  // A pipe or device is opened without waiting on it (regular files ignore
+  // O_NONBLOCK).
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
+  const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
+  if (descriptor < 0) return LastError();
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    const std::error_code error = LastError();
+    ::close(descriptor);
+    return error;
+  }
+  file = descriptor;
+  opened = StatusFrom(status);
+  return {};
+}
+
+// A read's or write's result: the bytes it moved in done, or its error.
+std::error_code Counted(ssize_t n, std::int32_t& done) {
+  if (n < 0) return LastError();
+  done = static_cast<std::int32_t>(n);
+  return {};
+}
+
 int TryLock(int descriptor) {
   return RetriedOnInterrupt([descriptor] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
 }
@@ -107,10 +132,22 @@ std::string FolderHolding(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens the file at a temporary's name to look into it, never following a
-// link or waiting.
-int OpenToLookInto(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// The first look at a temporary's name, never following a link: found is
+// Nothing (named all zero) or NotAFile, else named is the regular file
+// there and owner its owner.
+std::error_code FirstLook(const std::string& path, struct stat& named, AtTemporaryName& found,
+                          std::uint32_t& owner) {
+  found = AtTemporaryName::Nothing;
+  if (::lstat(path.c_str(), &named) != 0) {
+    named = {};
+    return errno == ENOENT ? std::error_code() : LastError();
+  }
+  if (S_ISREG(named.st_mode)) {
+    owner = named.st_uid;
+  } else {
+    found = AtTemporaryName::NotAFile;
+  }
+  return {};
 }
 
 // The access time that marks a save's unfinished copy, which no write
@@ -142,6 +179,10 @@ bool HasNoRenameFlags(int error) {
 
 // Whether link() failed because the file system has no hard links.
 bool HasNoLinks(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+int RenameWith(const std::string& from, const std::string& to, unsigned flags) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
 
 bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
@@ -231,28 +272,6 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
   return {};
 }
 
-namespace {
-
-std::error_code OpenReadOnly(const std::string& path, int extraFlags, NativeFile& file,
-                             FileStatus& opened) {
-  // A pipe or device is opened without waiting on it (regular files ignore
-  // O_NONBLOCK).
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
-  const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
-  if (descriptor < 0) return LastError();
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    const std::error_code error = LastError();
-    ::close(descriptor);
-    return error;
-  }
-  file = descriptor;
-  opened = StatusFrom(status);
-  return {};
-}
-
-}  // namespace
-
 std::error_code OpenFile(const std::string& path, Access, NativeFile& file, FileStatus& opened) {
   // Read-only for a rescue too: the save writes a new file and renames it.
   return OpenReadOnly(path, 0, file, opened);
@@ -281,8 +300,8 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 }
 
 std::error_code CheckStillWritable(const std::string& folder) {
-  if (IsOnReadOnlyFileSystem(folder)) return std::make_error_code(std::errc::read_only_file_system);
-  return {};
+  return IsOnReadOnlyFileSystem(folder) ? std::make_error_code(std::errc::read_only_file_system)
+                                        : std::error_code();
 }
 
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
@@ -318,17 +337,6 @@ std::error_code ResolveLink(const std::string& path, std::string& target) {
   target = resolved.get();
   return {};
 }
-
-namespace {
-
-// A read's or write's result: the bytes it moved in done, or its error.
-std::error_code Counted(ssize_t n, std::int32_t& done) {
-  if (n < 0) return LastError();
-  done = static_cast<std::int32_t>(n);
-  return {};
-}
-
-}  // namespace
 
 std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count,
                      std::int32_t& done) {
@@ -428,15 +436,10 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner, bool savesOwn) {
   struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0) {
-    found = AtTemporaryName::Nothing;
-    return errno == ENOENT ? std::error_code() : LastError();
+  if (const std::error_code error = FirstLook(path, named, found, owner);
+      error || !S_ISREG(named.st_mode)) {
+    return error;
   }
-  if (!S_ISREG(named.st_mode)) {
-    found = AtTemporaryName::NotAFile;
-    return {};
-  }
-  owner = named.st_uid;
   const auto othersFile = [&](uid_t fileOwner) {
     if (savesOwn || fileOwner == ::geteuid()) return false;
     owner = fileOwner;
@@ -445,7 +448,9 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   };
   // Never opened, locked or removed, whatever the folder would allow.
   if (othersFile(named.st_uid)) return {};
-  const int descriptor = OpenToLookInto(path);
+  // Looked into, never following a link or waiting.
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     // Gone meanwhile: its save finished or gave up.
     found = AtTemporaryName::Nothing;
@@ -467,8 +472,7 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   } else if (!savesOwn && !IsUnfinishedCopy(held)) {
     // Perhaps the game's save, which an exchange brought here: kept.
     found = AtTemporaryName::NoUnfinishedCopy;
-  } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-             named.st_ino == held.st_ino) {
+  } else if (::lstat(path.c_str(), &named) == 0 && SameFile(named, held)) {
     // Still the file locked here, so no save can be writing it: remove it
     // while the lock keeps others away.
     if (::unlink(path.c_str()) == 0) {
@@ -483,16 +487,11 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
 
 std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
                                     AtTemporaryName& found, std::uint32_t& owner) {
-  found = AtTemporaryName::Nothing;
   struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0) {
-    return errno == ENOENT ? std::error_code() : LastError();
+  if (const std::error_code error = FirstLook(path, named, found, owner);
+      error || !S_ISREG(named.st_mode)) {
+    return error;
   }
-  if (!S_ISREG(named.st_mode)) {
-    found = AtTemporaryName::NotAFile;
-    return {};
-  }
-  owner = named.st_uid;
   // ClearAbandoned's answer for another user's file, which it never opens.
   if (owner != ::geteuid()) {
     found = OthersFileIn(folder, owner);
@@ -503,8 +502,7 @@ std::error_code LookAtTemporaryName(const std::string& path, const std::string& 
 }
 
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {
-  std::error_code result;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) result = LastError();
+  const std::error_code result = RemoveFile(path);
   if (file != NoFile) ::close(static_cast<int>(file));
   return result;
 }
@@ -520,10 +518,7 @@ std::error_code UnmarkTemporary(NativeFile temporary) {
 }
 
 std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target) {
-  if (::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
-      0) {
-    return {};
-  }
+  if (RenameWith(temporaryPath, target, RENAME_EXCHANGE) == 0) return {};
   if (HasNoRenameFlags(errno)) return std::make_error_code(std::errc::not_supported);
   return LastError();
 }
@@ -535,7 +530,7 @@ std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPat
 }
 
 std::error_code MoveToFreeName(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (RenameWith(from, to, RENAME_NOREPLACE) == 0) return {};
   if (!HasNoRenameFlags(errno)) return LastError();
   struct stat there {};
   if (::lstat(to.c_str(), &there) == 0) return std::make_error_code(std::errc::file_exists);
@@ -547,7 +542,7 @@ std::error_code MoveToFreeName(const std::string& from, const std::string& to) {
 std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
                                      bool& fromStays) {
   fromStays = false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (RenameWith(from, to, RENAME_NOREPLACE) == 0) return {};
   if (!HasNoRenameFlags(errno)) return LastError();
   fromStays = true;
   if (::link(from.c_str(), to.c_str()) == 0) return {};

@@ -4,16 +4,14 @@
 
 namespace pet::system {
 
-// The guard where the kernel gives no lease (not the pet's owner, or no
-// leases on the file system): an inotify watch on the file the load opened,
-// which anyone who may read it can set. It sees every write, truncation and
-// close after writing through this kernel once set, not a program that had
-// the file open and writes only after the watch. One watch at a time.
+// The guard where the kernel gives no lease (see GuardAgainstWriters in
+// pet/system/file_calls.h): an inotify watch on the file the load opened.
+// It sees every write, truncation and close after writing through this
+// kernel once set. One watch at a time.
 
 // Watches the open file descriptor for other programs' writes from now on.
 std::error_code WatchForWriters(int descriptor);
 
-// Whether descriptor is the file watched.
 bool IsWatched(int descriptor);
 
 // Whether the file watched through descriptor was written, cut short or

@@ -41,13 +41,6 @@ bool TemporaryToRemove() {
 volatile sig_atomic_t Held = 0;
 volatile sig_atomic_t Pending = 0;
 
-sigset_t InterruptSet() {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (const int signal : Interrupts) ::sigaddset(&set, signal);
-  return set;
-}
-
 // Takes the signal's default action once the handler returns: the signal is
 // blocked while the handler runs and raised again for this thread.
 void EndWith(int signal) {
@@ -85,7 +78,8 @@ void RemoveTemporaryOnInterrupt() {
   action.sa_handler = RemoveTemporaryAndEnd;
   // One handler at a time in a thread, so that the file is removed before
   // another signal ends the process.
-  action.sa_mask = InterruptSet();
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal : Interrupts) ::sigaddset(&action.sa_mask, signal);
   // A held signal returns from the handler: the system call it cut short
   // goes on.
   action.sa_flags = SA_RESTART;
