@@ -200,6 +200,9 @@ expect_yielded() {
 
 # Whether strace may run the rescue here (a container may forbid ptrace).
 can_trace=yes
+# LeakSanitizer cannot look for leaks in a traced process and fails its
+# exit; the other tests look for leaks in the same code.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 if ! reason=$(strace -qq -o /dev/null true 2>&1); then
   can_trace="strace cannot run here: ${reason:-not installed}"
 fi
