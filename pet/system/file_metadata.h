@@ -1,18 +1,17 @@
 #pragma once
 
 // What the new file of a save takes over from the pet file besides its
-// bytes: owner and group, extended attributes, access list, mode bits and
-// file flags, as docs/promises.md says ("What the new file keeps, and what
-// it does not"): what the file system cannot keep is left out, and the
-// mode bits narrow so that nothing left out widens access. The conventions
-// of pet/system/file_calls.h hold, but each Copy* step runs through
-// RunSaveStep (pet/system/fault_seam.h) itself, and only the call that
-// sets what the new file lacks. The steps run after the data is written (a
-// write clears the set-id bits) and in this order: a change of owner
-// clears set-id bits and file capabilities, an access list rewrites the
-// group bits.
+// bytes (docs/promises.md, "What the new file keeps, and what it does
+// not"): what the file system cannot keep is left out, and the mode bits
+// narrow so that nothing left out widens access. The conventions of
+// pet/system/file_calls.h hold, but each Copy* step runs only the call that
+// sets what the new file lacks, through RunSaveStep itself. The steps run
+// after the data is written (a write clears the set-id bits), in the order
+// below: a change of owner clears set-id bits and file capabilities, an
+// access list rewrites the group bits.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -24,7 +23,7 @@ namespace pet::system {
 struct Metadata {
   Permissions Rights;
   // POSIX: the pet file when it has extended attributes besides the file
-  // system's own "system." ones, for CopyAttributes; else empty.
+  // system's own "system." ones; else empty.
   std::string AttributesFrom;
   // POSIX: the access list in libacl's external form (acl_copy_ext), empty
   // when it says no more than the mode bits. Windows: the pet's security
@@ -40,27 +39,25 @@ struct CopyOutcome {
   bool OwnerKept = true;
   bool GroupKept = true;
   bool AccessListKept = true;
-  // POSIX: the new file's owner, group and mode bits as its creation found
-  // them and the steps changed them, so that no step looks again; the mode
-  // is unknown again (ModeKnown) once an access list is set.
-  bool ModeKnown = false;
+  // POSIX: the new file's owner, group and mode bits since its creation.
+  // A change of owner clears only set-id bits, which a new file does not
+  // have yet; setting an access list leaves the mode unknown.
   Permissions Now;
-  // POSIX: the new file got a list that gives the pet's previous owner and
-  // group their rights as named entries; its mode bits are then ListMode.
-  bool HandedOver = false;
-  std::uint32_t ListMode = 0;
+  bool ModeKnown = true;
+  // POSIX: the mode bits of the list that gives the pet's previous owner
+  // and group their rights as named entries, where the new file got one.
+  std::optional<std::uint32_t> ListMode;
   // POSIX: false where the folder is known to pass no default list on.
   bool MayHaveInheritedList = true;
 };
 
-// Whether a new file written by this user can leave everyone the rights
-// they had to the pet file at target (resolved), whose status is given;
-// user is EffectiveUser().
-// Where the new file cannot get the pet's owner or group (only root gives
-// a file away; a user gives it only a group of theirs) and they had rights
-// others did not, CopyAccessList gives those back through an access list:
-// std::errc::operation_not_supported when the file system has none. Always
-// empty on Windows.
+// Whether a new file written by user (EffectiveUser()) can leave everyone
+// the rights they had to the pet file at target (resolved), whose status
+// is given. Where the new file cannot get the pet's owner or group (only
+// root gives a file away; a user gives it only a group of theirs) and they
+// had rights others did not, CopyAccessList gives those back through an
+// access list: std::errc::operation_not_supported when the file system has
+// none. Always empty on Windows.
 std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus& status,
                                      std::uint32_t user);
 
@@ -80,7 +77,7 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& right
 std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver);
 
 // The owner (root only) and the group (root, or a member of the pet's
-// group); one that cannot be kept narrows the mode bits later.
+// group, so that its owner can still open the file).
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome);
 // Each attribute the file system refuses is left out.
 std::error_code CopyAttributes(NativeFile file, const Metadata& pet);

@@ -6,6 +6,7 @@
 #include <attr/error_context.h>
 #include <attr/libattr.h>
 #include <linux/fs.h>
+#include <linux/limits.h>
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <cerrno>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -61,16 +61,16 @@ struct FreeList {
 };
 using List = std::unique_ptr<std::remove_pointer_t<acl_t>, FreeList>;
 
-constexpr std::pair<acl_perm_t, std::uint32_t> PermissionBits[] = {
-    {ACL_READ, 04}, {ACL_WRITE, 02}, {ACL_EXECUTE, 01}};
+// libacl's permissions are the mode bits: read 4, write 2, execute 1.
+static_assert(ACL_READ == 04 && ACL_WRITE == 02 && ACL_EXECUTE == 01);
+constexpr acl_perm_t PermissionBits[] = {ACL_READ, ACL_WRITE, ACL_EXECUTE};
 
-// An entry's permissions as mode bits: read 4, write 2, execute 1.
 std::uint32_t PermissionsOf(acl_entry_t entry) {
   acl_permset_t permissions = nullptr;
   if (::acl_get_permset(entry, &permissions) != 0) return 0;
   std::uint32_t bits = 0;
-  for (const auto& [permission, bit] : PermissionBits) {
-    if (::acl_get_perm(permissions, permission) == 1) bits |= bit;
+  for (const acl_perm_t bit : PermissionBits) {
+    if (::acl_get_perm(permissions, bit) == 1) bits |= bit;
   }
   return bits;
 }
@@ -79,8 +79,8 @@ void SetPermissions(acl_entry_t entry, std::uint32_t bits) {
   acl_permset_t permissions = nullptr;
   if (::acl_get_permset(entry, &permissions) != 0) return;
   ::acl_clear_perms(permissions);
-  for (const auto& [permission, bit] : PermissionBits) {
-    if ((bits & bit) != 0) ::acl_add_perm(permissions, permission);
+  for (const acl_perm_t bit : PermissionBits) {
+    if ((bits & bit) != 0) ::acl_add_perm(permissions, bit);
   }
   ::acl_set_permset(entry, permissions);
 }
@@ -124,34 +124,14 @@ AccessListClasses ClassesOf(acl_t list) {
   return classes;
 }
 
-// Who needs a named entry in the new file's list to keep their rights: the
-// previous owner, unless the pet granted everyone the same; the previous
-// group, unless it had what others had.
-struct Entries {
-  bool Owner = false;
-  bool Group = false;
-};
-
-Entries NeededFor(const AccessListClasses& pet, const CopyOutcome& outcome) {
-  const std::uint32_t group = pet.Group & pet.Mask;
-  const bool alike = pet.Owner == pet.Other && group == pet.Other && !pet.Named;
-  return {!outcome.OwnerKept && !alike, !outcome.GroupKept && group != pet.Other};
-}
-
-std::optional<std::uint32_t> IdOf(acl_entry_t entry) {
-  void* qualifier = ::acl_get_qualifier(entry);
-  if (qualifier == nullptr) return std::nullopt;
-  const std::uint32_t id = *static_cast<const id_t*>(qualifier);
-  ::acl_free(qualifier);
-  return id;
-}
-
-// Adds an entry of tag (ACL_USER, ACL_GROUP) for id, or widens the one
-// there is; false on failure.
+// Gives the entry of tag (ACL_USER, ACL_GROUP) for id permissions too,
+// adding it where there is none; false on failure.
 bool Grant(List& list, acl_tag_t tag, id_t id, std::uint32_t permissions) {
   acl_entry_t found = nullptr;
   ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t entryTag) {
-    if (entryTag == tag && IdOf(entry) == id) found = entry;
+    const std::unique_ptr<void, FreeList> qualifier(entryTag == tag ? ::acl_get_qualifier(entry)
+                                                                    : nullptr);
+    if (qualifier && *static_cast<const id_t*>(qualifier.get()) == id) found = entry;
   });
   if (found == nullptr) {
     acl_t grown = list.release();
@@ -166,34 +146,27 @@ bool Grant(List& list, acl_tag_t tag, id_t id, std::uint32_t permissions) {
   return true;
 }
 
-// Turns the pet's list into that of the saver's new file: the previous
-// owner and group as named entries with their rights, the saver as owner
-// with theirs, the saver's group with no more than others had.
+// Turns the pet's list (of classes pets) into that of the saver's new
+// file: the saver as owner with their rights, the saver's group with no
+// more than others had, and the previous owner or group, as named entries,
+// with theirs.
 std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome& outcome,
-                             const Entries& needed) {
-  const AccessListClasses classes = ClassesOf(list.get());
+                             const AccessListClasses& pets, bool owner, bool group) {
   // Each group class entry as the old mask let it, which the new mask keeps.
-  std::uint32_t groupRights = 0, namedGroups = 07;
+  const std::uint32_t groupRights = pets.Group & pets.Mask;
   ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
-    if (tag == ACL_USER || tag == ACL_GROUP_OBJ || tag == ACL_GROUP) {
-      SetPermissions(entry, PermissionsOf(entry) & classes.Mask);
-    }
-    if (tag == ACL_GROUP_OBJ) groupRights = PermissionsOf(entry);
-    if (tag == ACL_GROUP) namedGroups &= PermissionsOf(entry);
-  });
-  ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
+    if (tag == ACL_USER || tag == ACL_GROUP)
+      SetPermissions(entry, PermissionsOf(entry) & pets.Mask);
     if (tag == ACL_USER_OBJ && !outcome.OwnerKept) SetPermissions(entry, pet.SaverRights);
-    if (tag == ACL_GROUP_OBJ && !outcome.GroupKept) {
-      SetPermissions(entry, groupRights & classes.Other & namedGroups);
+    if (tag == ACL_GROUP_OBJ) {
+      SetPermissions(entry,
+                     outcome.GroupKept ? groupRights : groupRights & pets.Other & pets.NamedGroups);
     }
   });
-  if ((needed.Owner && !Grant(list, ACL_USER, pet.Rights.Owner, classes.Owner)) ||
-      (needed.Group && !Grant(list, ACL_GROUP, pet.Rights.Group, groupRights))) {
+  if ((owner && !Grant(list, ACL_USER, pet.Rights.Owner, pets.Owner)) ||
+      (group && !Grant(list, ACL_GROUP, pet.Rights.Group, groupRights))) {
     return LastError();
   }
-  // A mask only beside named entries: alone, the kernel would take it for
-  // the group bits.
-  if (!ClassesOf(list.get()).Named) return {};
   acl_t masked = list.release();
   const int calculated = ::acl_calc_mask(&masked);
   list.reset(masked);
@@ -204,28 +177,25 @@ std::uint32_t NarrowedMode(const Metadata& pet, const CopyOutcome& outcome) {
   std::uint32_t mode = pet.Rights.Mode & 07777;
   if (!outcome.OwnerKept) mode &= ~static_cast<std::uint32_t>(S_ISUID);
   if (!outcome.GroupKept) mode &= ~static_cast<std::uint32_t>(S_ISGID);
-  if (outcome.HandedOver) return (mode & 07000) | outcome.ListMode;
+  if (outcome.ListMode) return (mode & 07000) | *outcome.ListMode;
   // The saver owns the new file now, with what they could do before.
   if (!outcome.OwnerKept)
     mode = (mode & ~static_cast<std::uint32_t>(S_IRWXU)) | pet.SaverRights << 6;
   std::uint32_t group = (mode >> 3) & 07;  // the mask, when the pet has a list
   std::uint32_t other = mode & 07;
-  if (!pet.AccessList.empty() && !outcome.AccessListKept) {
+  const bool hasList = !pet.AccessList.empty();
+  if (hasList && !outcome.AccessListKept) {
     // Without the list its mask (the group bits) would go to the owning
     // group, and named entries fall back on the group or others' bits.
-    const List list = ListOf(pet);
-    if (list) {
+    if (const List list = ListOf(pet)) {
       const AccessListClasses classes = ClassesOf(list.get());
-      const std::uint32_t namedUsers = classes.NamedUsers & group;
-      const std::uint32_t namedGroups = classes.NamedGroups & group;
-      group &= classes.Group & namedUsers;
-      other &= namedUsers & namedGroups;
+      other &= group & classes.NamedUsers & classes.NamedGroups;
+      group &= classes.Group & classes.NamedUsers;
     } else {
       group = other = 0;
     }
   }
-  const bool listHoldsTheGroup = !pet.AccessList.empty() && outcome.AccessListKept;
-  if (!outcome.GroupKept && !listHoldsTheGroup) group &= other;
+  if (!outcome.GroupKept && !(hasList && outcome.AccessListKept)) group &= other;
   return (mode & ~static_cast<std::uint32_t>(S_IRWXG | S_IRWXO)) | group << 3 | other;
 }
 
@@ -241,38 +211,33 @@ std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& out
   return Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, bare.get()); });
 }
 
-// What libattr's copy met; it names the file and attribute (NoteNamed)
-// before it tells a failure (NoteFailure): an attribute of the pet it could
-// not read is left out; a setting the file system refused too; any other
-// failure fails the save.
+// What libattr's copy met. Before it tells a failure (NoteFailure) it
+// quotes the file (NoteQuoted), then the attribute if any: one the pet
+// would not give, or the new file's file system refused, is left out; any
+// other failure fails the save.
 struct AttributeCopy : error_context {
   int SourceFile = -1, TargetFile = -1;
   const char* Source = "the pet file";
   const char* Target = "the new pet file";
-  const char* Path = nullptr;
-  bool Attribute = false;
+  const char* File = nullptr;  // the one quoted last
+  bool Attribute = false;      // quoted after it
   std::error_code Failure;
 };
 
-const char* NoteNamed(error_context* context, const char* name) {
+const char* NoteQuoted(error_context* context, const char* name) {
   auto* copy = static_cast<AttributeCopy*>(context);
-  if (name == copy->Source || name == copy->Target) {
-    copy->Path = name;
-    copy->Attribute = false;
-  } else {
-    copy->Attribute = true;
-  }
+  copy->Attribute = name != copy->Source && name != copy->Target;
+  if (!copy->Attribute) copy->File = name;
   return name;
 }
 
 void NoteFailure(error_context* context, const char* /*format*/, ...) {
   auto* copy = static_cast<AttributeCopy*>(context);
   const std::error_code error = LastError();
-  const bool readingOne = copy->Path == copy->Source && copy->Attribute;
-  const bool refusedSetting = copy->Path == copy->Target && IsRefusal(error);
-  copy->Path = nullptr;
-  copy->Attribute = false;
-  if (!copy->Failure && !readingOne && !refusedSetting) copy->Failure = error;
+  const bool leftOut =
+      copy->File == copy->Source ? copy->Attribute : copy->File == copy->Target && IsRefusal(error);
+  copy->File = nullptr;
+  if (!copy->Failure && !leftOut) copy->Failure = error;
 }
 
 // Whether the new file has name with the pet's value already (a security
@@ -309,24 +274,19 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& right
   metadata = {};
   metadata.Rights = rights;
   // By name: the access list needs no permission on the pet to be read.
-  // Most pets have no attributes or a few short names: one call into a
-  // buffer on the stack, and the size asked for only when it is too small.
-  std::string names;
-  char small[256];
-  ssize_t size = ::llistxattr(source.c_str(), small, sizeof small);
-  while (size < 0 && errno == ERANGE) {
-    size = ::llistxattr(source.c_str(), nullptr, 0);
-    if (size < 0) break;
-    names.assign(static_cast<std::size_t>(size), '\0');
-    size = ::llistxattr(source.c_str(), names.data(), names.size());
-    if (size >= 0) names.resize(static_cast<std::size_t>(size));
+  // Most pets have a few short names or none: one call.
+  std::string names(256, '\0');
+  ssize_t size = 0;
+  while ((size = ::llistxattr(source.c_str(), names.data(), names.size())) < 0 && errno == ERANGE &&
+         names.size() <= XATTR_LIST_MAX) {
+    names.resize(names.size() * 4);
   }
   if (size < 0) {
     // Gone since the load: the change check that follows tells the user.
     if (!IsUnsupported(LastError()) && errno != ENOENT) return LastError();
     size = 0;
   }
-  if (names.empty()) names.assign(small, static_cast<std::size_t>(size));
+  names.resize(static_cast<std::size_t>(size));
   bool hasAccessList = false;
   for (std::size_t at = 0; at < names.size();) {
     const std::string_view name(names.c_str() + at);
@@ -373,9 +333,6 @@ std::uint32_t ModeToStartWith(const Metadata& pet, std::uint32_t saver) {
 }
 
 std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
-  // A change of owner or group clears only set-id bits, which a new file
-  // does not have yet.
-  outcome.ModeKnown = true;
   const bool ownerDiffers = outcome.Now.Owner != pet.Rights.Owner;
   const bool groupDiffers = outcome.Now.Group != pet.Rights.Group;
   if (!ownerDiffers && !groupDiffers) return {};
@@ -413,7 +370,7 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
   copy.SourceFile = source;
   copy.TargetFile = Descriptor(file);
   copy.error = NoteFailure;
-  copy.quote = NoteNamed;
+  copy.quote = NoteQuoted;
   copy.quote_free = nullptr;
   ::attr_copy_fd(copy.Source, copy.SourceFile, copy.Target, copy.TargetFile, ShallCopy, &copy);
   ::close(source);
@@ -428,7 +385,7 @@ std::error_code CheckRightsCanBeKept(const std::string& target, const FileStatus
   const std::uint32_t mode = status.Rights.Mode;
   const std::uint32_t owner = mode >> 6 & 07, group = mode >> 3 & 07, other = mode & 07;
   // Among the groups or others, they would lose their rights or gain
-  // others' (see NeededFor).
+  // others' (see CopyAccessList).
   const bool ownerMoves = user != status.Rights.Owner && (owner != other || group != other);
   const bool groupMoves =
       group != other && ::group_member(static_cast<gid_t>(status.Rights.Group)) == 0;
@@ -455,15 +412,21 @@ std::string UserName(std::uint32_t id) {
 
 std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
   const int descriptor = Descriptor(file);
-  // The user's own pet without a list of its own: the common case.
-  if (pet.AccessList.empty() && outcome.OwnerKept && outcome.GroupKept) {
-    return RemoveInheritedAccessList(descriptor, outcome);
-  }
   List list = ListOf(pet);
   if (!list) return LastError();
-  if (const Entries needed = NeededFor(ClassesOf(list.get()), outcome);
-      needed.Owner || needed.Group) {
-    if (const std::error_code error = MakeHandover(list, pet, outcome, needed)) return error;
+  const AccessListClasses classes = ClassesOf(list.get());
+  // Who needs a named entry to keep their rights: the previous owner,
+  // unless the pet granted everyone the same; the previous group, unless it
+  // had what others had.
+  const std::uint32_t group = classes.Group & classes.Mask;
+  const bool alike = classes.Owner == classes.Other && group == classes.Other && !classes.Named;
+  const bool ownerNeeded = !outcome.OwnerKept && !alike;
+  const bool groupNeeded = !outcome.GroupKept && group != classes.Other;
+  if (ownerNeeded || groupNeeded) {
+    if (const std::error_code error =
+            MakeHandover(list, pet, outcome, classes, ownerNeeded, groupNeeded)) {
+      return error;
+    }
     mode_t mode = 0;
     ::acl_equiv_mode(list.get(), &mode);
     outcome.ModeKnown = false;
@@ -473,7 +436,6 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
             Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, list.get()); })) {
       return error;
     }
-    outcome.HandedOver = true;
     outcome.ListMode = mode & 0777;
     return {};
   }
@@ -481,12 +443,11 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   // did not.
   if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor, outcome);
   // A group other than the pet's now owns the file: it gets what others had.
-  if (!outcome.GroupKept) {
-    const AccessListClasses classes = ClassesOf(list.get());
-    ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
-      if (tag == ACL_GROUP_OBJ) SetPermissions(entry, classes.Group & classes.Other);
-    });
-  }
+  ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
+    if (tag == ACL_GROUP_OBJ && !outcome.GroupKept) {
+      SetPermissions(entry, classes.Group & classes.Other);
+    }
+  });
   if (const List now{::acl_get_fd(descriptor)}; now && ::acl_cmp(now.get(), list.get()) == 0) {
     return {};
   }
