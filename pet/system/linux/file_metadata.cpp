@@ -155,8 +155,9 @@ std::error_code MakeHandover(List& list, const Metadata& pet, const CopyOutcome&
   // Each group class entry as the old mask let it, which the new mask keeps.
   const std::uint32_t groupRights = pets.Group & pets.Mask;
   ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
-    if (tag == ACL_USER || tag == ACL_GROUP)
+    if (tag == ACL_USER || tag == ACL_GROUP) {
       SetPermissions(entry, PermissionsOf(entry) & pets.Mask);
+    }
     if (tag == ACL_USER_OBJ && !outcome.OwnerKept) SetPermissions(entry, pet.SaverRights);
     if (tag == ACL_GROUP_OBJ) {
       SetPermissions(entry,
@@ -211,10 +212,10 @@ std::error_code RemoveInheritedAccessList(int descriptor, const CopyOutcome& out
   return Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, bare.get()); });
 }
 
-// What libattr's copy met. Before it tells a failure (NoteFailure) it
-// quotes the file (NoteQuoted), then the attribute if any: one the pet
-// would not give, or the new file's file system refused, is left out; any
-// other failure fails the save.
+// What libattr's copy (as cp --preserve=all's) met. Before it tells a
+// failure (NoteFailure) it quotes the file (NoteQuoted), then the attribute
+// if any: one the pet would not give, or the new file's file system
+// refused, is left out; any other failure fails the save.
 struct AttributeCopy : error_context {
   int SourceFile = -1, TargetFile = -1;
   const char* Source = "the pet file";
@@ -262,9 +263,8 @@ int ShallCopy(const char* name, error_context* context) {
   }
   const std::error_code error =
       RunSaveStep(SaveStep::CopyAttributes, [] { return std::error_code(); });
-  if (!error) return 1;
-  if (!IsRefusal(error)) copy->Failure = error;
-  return 0;
+  if (error && !IsRefusal(error)) copy->Failure = error;
+  return error ? 0 : 1;
 }
 
 }  // namespace
@@ -364,8 +364,6 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
     // copied.
     return errno == ENOENT || errno == EACCES || errno == EPERM ? std::error_code() : LastError();
   }
-  // As cp --preserve=all copies them, each one the file system refuses
-  // left out.
   AttributeCopy copy;
   copy.SourceFile = source;
   copy.TargetFile = Descriptor(file);
@@ -422,41 +420,38 @@ std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome
   const bool alike = classes.Owner == classes.Other && group == classes.Other && !classes.Named;
   const bool ownerNeeded = !outcome.OwnerKept && !alike;
   const bool groupNeeded = !outcome.GroupKept && group != classes.Other;
-  if (ownerNeeded || groupNeeded) {
+  const bool handover = ownerNeeded || groupNeeded;
+  mode_t mode = 0;
+  if (handover) {
     if (const std::error_code error =
             MakeHandover(list, pet, outcome, classes, ownerNeeded, groupNeeded)) {
       return error;
     }
-    mode_t mode = 0;
     ::acl_equiv_mode(list.get(), &mode);
-    outcome.ModeKnown = false;
-    // Without it the pet's owner or group would lose their rights: a
-    // refusal fails the save.
-    if (const std::error_code error =
-            Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, list.get()); })) {
-      return error;
+  } else if (pet.AccessList.empty()) {
+    // One inherited from the folder's default list would grant what the
+    // pet did not.
+    return RemoveInheritedAccessList(descriptor, outcome);
+  } else {
+    // A group other than the pet's now owns the file: it gets what others
+    // had.
+    ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
+      if (tag == ACL_GROUP_OBJ && !outcome.GroupKept) {
+        SetPermissions(entry, classes.Group & classes.Other);
+      }
+    });
+    if (const List now{::acl_get_fd(descriptor)}; now && ::acl_cmp(now.get(), list.get()) == 0) {
+      return {};
     }
-    outcome.ListMode = mode & 0777;
-    return {};
-  }
-  // One inherited from the folder's default list would grant what the pet
-  // did not.
-  if (pet.AccessList.empty()) return RemoveInheritedAccessList(descriptor, outcome);
-  // A group other than the pet's now owns the file: it gets what others had.
-  ForEachEntry(list.get(), [&](acl_entry_t entry, acl_tag_t tag) {
-    if (tag == ACL_GROUP_OBJ && !outcome.GroupKept) {
-      SetPermissions(entry, classes.Group & classes.Other);
-    }
-  });
-  if (const List now{::acl_get_fd(descriptor)}; now && ::acl_cmp(now.get(), list.get()) == 0) {
-    return {};
   }
   // The list sets the group bits too.
   outcome.ModeKnown = false;
   const std::error_code error =
       Step(SaveStep::CopyAccessList, [&] { return ::acl_set_fd(descriptor, list.get()); });
-  if (!error) return {};
-  if (!IsRefusal(error)) return error;
+  if (!error && handover) outcome.ListMode = mode & 0777;
+  // Without a handover list the pet's owner or group would lose their
+  // rights: its refusal fails the save.
+  if (!error || handover || !IsRefusal(error)) return error;
   outcome.AccessListKept = false;
   return RemoveInheritedAccessList(descriptor, outcome);
 }
