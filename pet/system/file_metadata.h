@@ -2,13 +2,11 @@
 
 // What the new file of a save takes over from the pet file besides its
 // bytes (docs/promises.md, "What the new file keeps, and what it does
-// not"): what the file system cannot keep is left out, and the mode bits
-// narrow so that nothing left out widens access. The conventions of
-// pet/system/file_calls.h hold, but each Copy* step runs only the call that
-// sets what the new file lacks, through RunSaveStep itself. The steps run
-// after the data is written (a write clears the set-id bits), in the order
-// below: a change of owner clears set-id bits and file capabilities, an
-// access list rewrites the group bits.
+// not"). The conventions of pet/system/file_calls.h hold, but each Copy*
+// step runs only the call that sets what the new file lacks, through
+// RunSaveStep itself. The steps run after the data is written (a write
+// clears the set-id bits), in the order below: a change of owner clears
+// set-id bits and file capabilities, an access list rewrites the group bits.
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +28,8 @@ struct Metadata {
   // descriptor, self-relative, empty when it could not be read.
   std::string AccessList;
   // POSIX: what the saver may do with someone else's pet (read 4, write 2,
-  // execute 1): the new file, theirs, gives them no more.
+  // execute 1, as the list or mode bits grant): the new file, theirs, gives
+  // them no more.
   std::uint32_t SaverRights = 07;
 };
 

@@ -50,7 +50,6 @@ bool IsRefusal(const std::error_code& error) {
          error == std::errc::inappropriate_io_control_operation;
 }
 
-// The system call of a step, through the fault seam.
 template <typename Call>
 std::error_code Step(SaveStep step, Call call) {
   return RunSaveStep(step, [&] { return call() < 0 ? LastError() : std::error_code(); });
@@ -254,7 +253,7 @@ bool HasAlready(const AttributeCopy& copy, const char* name) {
 }
 
 // Whether libattr copies name: not "system." ones (CopyAccessList keeps the
-// list), not one the new file has, none after a failure; the fault seam
+// list), nor one the new file has, nor any after a failure. The fault seam
 // stands for libattr's setting call.
 int ShallCopy(const char* name, error_context* context) {
   auto* copy = static_cast<AttributeCopy*>(context);
@@ -307,8 +306,6 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& right
       if (::acl_copy_ext(metadata.AccessList.data(), list.get(), listSize) < 0) return LastError();
     }
   }
-  // Someone else's pet becomes the saver's: it must give them no more than
-  // they had (what the access list or mode bits granted them).
   if (saver != 0 && saver != rights.Owner) {
     metadata.SaverRights = 0;
     for (const auto& [access, bit] : {std::pair{R_OK, 04u}, {W_OK, 02u}, {X_OK, 01u}}) {
@@ -336,8 +333,6 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
   const bool ownerDiffers = outcome.Now.Owner != pet.Rights.Owner;
   const bool groupDiffers = outcome.Now.Group != pet.Rights.Group;
   if (!ownerDiffers && !groupDiffers) return {};
-  // Only root may give a file away; a member of the pet's group may give
-  // the file that group, so that the pet's owner can still open it.
   const bool root = ::geteuid() == 0;
   outcome.OwnerKept = root || !ownerDiffers;
   if (!groupDiffers && !root) return {};
@@ -359,9 +354,8 @@ std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
   const int source =
       ::open(pet.AttributesFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (source < 0) {
-    // Gone since the load (the change check that follows tells the user),
-    // or no longer readable: like an attribute the user may not read, not
-    // copied.
+    // Gone since the load (the change check tells), or no longer readable:
+    // left out, as an attribute the user may not read.
     return errno == ENOENT || errno == EACCES || errno == EPERM ? std::error_code() : LastError();
   }
   AttributeCopy copy;
