@@ -26,8 +26,6 @@ namespace pet::system {
 
 namespace {
 
-constexpr const char* AccessListName = "system.posix_acl_access";
-
 // Never immutable or append-only, which would forbid every later save.
 constexpr std::uint32_t CarriedFlags =
     FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOMP_FL;
@@ -290,7 +288,7 @@ std::error_code ReadMetadata(const std::string& source, const Permissions& right
   for (std::size_t at = 0; at < names.size();) {
     const std::string_view name(names.c_str() + at);
     at += name.size() + 1;
-    if (name == AccessListName) hasAccessList = true;
+    hasAccessList |= name == "system.posix_acl_access";
     // Other "system." attributes belong to the file system itself.
     if (name.rfind("system.", 0) != 0) metadata.AttributesFrom = source;
   }
