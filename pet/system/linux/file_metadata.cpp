@@ -337,14 +337,13 @@ std::error_code CopyOwner(NativeFile file, const Metadata& pet, CopyOutcome& out
   const uid_t owner = root ? pet.Rights.Owner : static_cast<uid_t>(-1);
   const std::error_code error = Step(
       SaveStep::CopyOwner, [&] { return ::fchown(Descriptor(file), owner, pet.Rights.Group); });
-  if (!error) return {};
   // A file system without owners; or not a member of the pet's group.
-  if (IsUnsupported(error) || (!root && error == std::errc::operation_not_permitted)) {
-    outcome.OwnerKept = !ownerDiffers;
-    outcome.GroupKept = false;
-    return {};
-  }
-  return error;
+  const bool refused =
+      IsUnsupported(error) || (!root && error == std::errc::operation_not_permitted);
+  if (!refused) return error;
+  outcome.OwnerKept = !ownerDiffers;
+  outcome.GroupKept = false;
+  return {};
 }
 
 std::error_code CopyAttributes(NativeFile file, const Metadata& pet) {
