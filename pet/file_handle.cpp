@@ -50,19 +50,24 @@ FileStatus StatusOfPetFile(const std::string& path) {
   return status;
 }
 
+// The file path leads to, its link followed when isLink.
+std::string FileLeadTo(const std::string& path, bool isLink) {
+  std::string target = path;
+  if (!isLink) return target;
+  if (const std::error_code error = system::ResolveLink(path, target)) {
+    throw IoFailure(error, path, "follow the link to the pet file");
+  }
+  return target;
+}
+
 // ExamineForWriting's refusals of the file whose status is given (and gets
 // its flags); opened: the file the load opened, or NoFile.
 void CheckReplaceable(const std::string& path, FileStatus& status, std::string& target,
                       FolderFlushBatch* batch, system::NativeFile opened = system::NoFile) {
   // Root could write it, but must not go behind the user's back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
-  target = path;
   // A chosen symbolic link stays a link: the file it points to is replaced.
-  if (status.IsLink) {
-    if (const std::error_code error = system::ResolveLink(path, target)) {
-      throw IoFailure(error, path, "follow the link to the pet file");
-    }
-  }
+  target = FileLeadTo(path, status.IsLink);
   // A read-only file system is worded by the folder's check below.
   const std::uint32_t user = EffectiveUser(batch);
   const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status, user);
@@ -226,24 +231,24 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   }
   try {
     if (plain) RefuseIfNoPetFile(path, opened_);
-    if (plain && rescue) CheckReplaceable(path, opened_, target_, batch, file_);
-    if (rescue) GuardAgainstWriters(path);
+    if (!rescue) {
+      target_ = FileLeadTo(path, opened_.IsLink);
+      return opened_;
+    }
+    if (plain) CheckReplaceable(path, opened_, target_, batch, file_);
+    // Before the first byte is read, so that what the load reads is what
+    // stays there while the guard holds.
+    const std::error_code error = RunSaveStep(
+        SaveStep::GuardAgainstWriters, [this] { return system::GuardAgainstWriters(file_); });
+    if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
+    // Without a guard (neither a lease nor a watch on the file's writes could
+    // be had), the save's change check reads the pet file again instead.
+    guarded_ = !error;
   } catch (...) {
     Abandon();
     throw;
   }
   return opened_;
-}
-
-// Before the first byte is read, so that what the load reads is what
-// stays there while the guard holds.
-void FileHandle::GuardAgainstWriters(const std::string& path) {
-  const std::error_code error = RunSaveStep(SaveStep::GuardAgainstWriters,
-                                            [this] { return system::GuardAgainstWriters(file_); });
-  if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
-  // Without a guard (neither a lease nor a watch on the file's writes could
-  // be had), the save's change check reads the pet file again instead.
-  guarded_ = !error;
 }
 
 // The temporary's policy, for both systems: what is in the way is cleared

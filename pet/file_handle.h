@@ -15,8 +15,8 @@ struct Metadata;
 using system::Access;
 
 // The pet file (or the save's temporary) as the load and the save see it:
-// every call checked, a failure thrown as PetFileError naming the pet file
-// the user chose, never a temporary.
+// every failure thrown as PetFileError naming the pet file, never a
+// temporary.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -27,13 +27,12 @@ class FileHandle {
   // Opens the existing regular file at path read-only, refusing anything
   // else before it is read or waited on. ReadWrite (a rescue) adds the
   // refusals of ExamineForWriting and of a file open for writing elsewhere,
-  // and guards it against writers where the system can. batch (or null)
-  // answers the folder's checks. Returns the status of the file opened.
+  // and guards it against writers where the system can.
   const system::FileStatus& OpenExisting(const std::string& path, Access access,
                                          FolderFlushBatch* batch);
   // Whether OpenExisting put a guard on the file it opened.
   bool Guarded() const { return guarded_; }
-  // The file a ReadWrite open's link led to; else empty.
+  // The file the path led to, its link followed.
   const std::string& Target() const { return target_; }
 
   // Creates the save's held temporary at name (startMode: see
@@ -45,8 +44,7 @@ class FileHandle {
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   // Writes all count bytes, the rest again after a short write.
   void Write(const std::uint8_t* buffer, std::int32_t count);
-  // Gives the file what it keeps of the pet (pet/system/file_metadata.h);
-  // batch (or null) answers what the folder passes on.
+  // Gives the file what it keeps of the pet (pet/system/file_metadata.h).
   void CopyMetadata(const system::Metadata& pet, const std::string& folder,
                     FolderFlushBatch* batch);
   void SyncToDisk();
@@ -64,8 +62,6 @@ class FileHandle {
  private:
   void Check(const std::error_code& error, const char* action) const;
 
-  void GuardAgainstWriters(const std::string& path);
-
   system::NativeFile file_ = system::NoFile;
   system::FileStatus opened_;
   bool guarded_ = false;
@@ -76,18 +72,16 @@ class FileHandle {
 // The pet file open during a load or a save, process-wide like PetImage.
 extern FileHandle PetFile;
 
-// The refusals of a pet file to be replaced (a rescue's load, a save of a
-// file not loaded): marked read-only, immutable or append-only, not
-// writable by this user, in a folder that does not let this user replace
-// it, or someone else's whose owner or group a new file would lock out.
-// Returns its status; target is the file path finally names. Throws
-// PetFileError.
+// The refusals of a pet file to be replaced (docs/promises.md): marked
+// read-only, immutable or append-only, not writable by this user, in a
+// folder that does not let this user replace it, or someone else's whose
+// owner or group a new file would lock out. Returns its status; target:
+// the file path leads to.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
                                      FolderFlushBatch* batch);
 
-// Removes a temporary a killed save left at name (one marked as a save's
-// unfinished copy, see system::CreateTemporary); throws PetFileError naming
-// it when it cannot. owner: of another user's file found there.
+// system::ClearAbandoned at the temporary's name; throws naming it when it
+// fails. owner: of another user's file found there.
 system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
                                       std::uint32_t& owner);
 
@@ -97,9 +91,8 @@ system::AtTemporaryName ClearLeftover(const std::string& name, const std::string
 void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
                              const std::string& name, const std::string& displayPath);
 
-// For a rescue that writes nothing: names a file at the temporary's name
-// that ClearLeftover found to be no save's unfinished copy (and kept), with
-// what to do; returns for anything else.
+// For a rescue that writes nothing: names a file ClearLeftover kept as no
+// save's unfinished copy, with what to do.
 void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
                   const std::string& displayPath);
 

@@ -131,15 +131,6 @@ PetPath PetPathTo(const std::string& given, const std::string& file) {
   return {given, file, FolderOf(file)};
 }
 
-PetPath ResolvePetPath(const std::string& given, bool isLink) {
-  if (!isLink) return PetPathTo(given, given);
-  std::string file;
-  if (const std::error_code error = system::ResolveLink(given, file)) {
-    throw IoFailure(error, given, "follow the link to the pet file");
-  }
-  return PetPathTo(given, file);
-}
-
 void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
                         system::NativeFile heldOpen, bool guarded) {
   if (loaded.File != heldOpen) system::Close(loaded.File);
@@ -155,11 +146,6 @@ void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status) {
   ReleaseLoadedFile(loaded);
   loaded.Status = status;
   KeepImage(loaded);
-}
-
-void ForgetLoadedFile(LoadRecord& loaded) {
-  loaded.Number = 0;
-  ReleaseLoadedFile(loaded);
 }
 
 void ReleaseLoadedFile(LoadRecord& loaded) {
@@ -203,6 +189,17 @@ PetOnDisk CheckUnchangedSinceLoad(const LoadRecord& loaded, system::FileStatus& 
   // A file removed since the load counts as changed too: the save must not
   // bring back a pet that someone else deleted.
   throw ChangedMeanwhile(path);
+}
+
+bool HoldsPetImage(const LoadRecord& loaded, system::NativeFile file) {
+  try {
+    std::uint8_t beyond = 0;
+    std::int32_t done = 0;
+    return CompareContent(loaded, file, loaded.Path.Given, PetImage.Size).AsImage &&
+           !system::ReadAt(file, PetImage.Size, &beyond, 1, done) && done == 0;
+  } catch (const PetFileError&) {
+    return false;
+  }
 }
 
 }  // namespace pet

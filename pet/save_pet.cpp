@@ -1,82 +1,76 @@
-// The safe save, top to bottom. Each step names the promise of
-// docs/promises.md ("What Pellorin promises about your pet file") that it
-// keeps.
+// The safe save, top to bottom; each step names the promise of
+// docs/promises.md that it keeps.
 //
-// Its states (system::SaveState, the one record of them, which the
-// interrupt clean-up reads too), with what a failure, an interrupt (a
-// signal, Ctrl+C) or a kill (SIGKILL, a crash) leaves in each, and what a
-// game's save arriving then meets. TMP is ".NAME~pellorin-save" beside the
-// pet file (pet/temporary_name.h).
+// Its states (system::SaveState, their one record, which the interrupt
+// clean-up reads too): what a failure, an interrupt (a signal, Ctrl+C) or a
+// kill (SIGKILL, a crash) leaves in each, and what a game's save arriving
+// then meets. TMP is ".NAME~pellorin-save" beside the pet file.
 //
 //  NothingYet  Loaded: the pet file open, guarded where the system can (a
-//              lease; without one, a watch on its writes). Failure,
-//              interrupt, kill: nothing left; the guard goes with the file.
-//              The game: an open for writing breaks a lease, a write a
-//              watch, a save by rename gives the name another file, and the
-//              save refuses each later ("opened for writing", "changed").
-//  Created     TMP made, held (locked) by this save and marked as its
-//              unfinished copy (an access time ahead of the clock that no
-//              write moves, system::CreateTemporary), being written; then
+//              lease, else a watch on its writes). Failure, interrupt, kill:
+//              nothing left; the guard goes with the file. The game: an open
+//              for writing breaks a lease, a write a watch, a save by rename
+//              gives the name another file; the save refuses each later
+//              ("opened for writing", "changed").
+//  Created     TMP made, held (locked) and marked as this save's unfinished
+//              copy (an access time ahead of the clock that no write moves),
+//              being written; then
 //  Written     every byte and the pet's attributes in it; then
-//  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
-//              cannot remove is named in the message). Interrupt: the
-//              clean-up removes TMP. Kill: TMP stays, unlocked and marked
-//              (or empty); the next save or rescue of the pet by TMP's
-//              owner removes it, anyone else's names it as its owner's and
-//              leaves it (TMP is the pet owner's once its owner is copied),
-//              the load refuses it as a pet. The game: as in NothingYet.
-//  Checked     The pet found unchanged (for a pet without a guard, by
-//              reading it again); then TMP's mark taken off (the time of
-//              the save), so that the pet file never carries it. As OnDisk,
-//              but a kill once the mark is off leaves the whole new pet at
-//              TMP unmarked, which the next run keeps and names as it would
-//              the game's save. The game: where files are exchanged, the
-//              exchange hands its save back and it is put back
-//              ("changed"); where they are not (FAT, exFAT, NTFS drives), the
-//              move aside takes it, which the look at what moved finds and
-//              puts back ("changed"); on Windows a save by rename until
-//              the rename is overwritten.
-//  MovedAside  (FAT, exFAT, NTFS drives) ASIDE, ".NAME~pellorin-old", holds
-//              the pet file, and its own name is free; interrupts held
-//              until InPlace or back in Checked. Then the new pet takes the
-//              free name, never over a file: renamed (RENAME_NOREPLACE),
-//              linked (NTFS) or copied into a new file (exFAT, FAT). A
-//              failure, or a pet file that is not the one loaded, puts the
-//              pet file back (renamed, so that an open of it waiting on the
-//              guard reaches it; where RENAME_NOREPLACE is missing, a save
-//              by rename in the instant before is replaced) and removes TMP.
-//              Kill: no pet file; its next load puts ASIDE back (TMP is
-//              kept and named, as in Checked). A kill during a copy leaves
+//  OnDisk      all of it flushed. Failure: the save removes TMP (naming one
+//              it cannot remove). Interrupt: the clean-up removes it. Kill:
+//              TMP stays, unlocked and marked (or empty); the next save or
+//              rescue of the pet by TMP's owner removes it, anyone else's
+//              names it as its owner's and leaves it (TMP is the pet owner's
+//              once its owner is copied); the load refuses it as a pet. The
+//              game: as in NothingYet.
+//  Checked     The pet found unchanged (without a guard, by reading it
+//              again), then TMP's mark taken off (the time of the save) so
+//              that the pet file never carries it. As OnDisk, but a kill
+//              once the mark is off leaves the whole new pet at TMP
+//              unmarked, which the next run keeps and names as it would the
+//              game's save. The game: where files are exchanged, the
+//              exchange hands its save back and it is put back ("changed");
+//              where not (FAT, exFAT, NTFS drives), the look at what was
+//              moved aside finds it and puts it back ("changed"); on Windows
+//              a save by rename until the rename is overwritten.
+//  MovedAside  (FAT, exFAT, NTFS) ASIDE, ".NAME~pellorin-old", holds the pet
+//              file and its name is free; interrupts held until InPlace or
+//              back in Checked. The new pet then takes the free name, never
+//              over a file: renamed (RENAME_NOREPLACE), linked (NTFS) or
+//              copied (exFAT, FAT). A failure, or a pet file that is not the
+//              one loaded, puts the pet file back (renamed, so that an open
+//              waiting on the guard reaches it; without RENAME_NOREPLACE, a
+//              save by rename in the instant before is replaced) and removes
+//              TMP. Kill: no pet file; its next load puts ASIDE back (TMP is
+//              kept and named, as in Checked); a kill during a copy leaves
 //              part of the new pet at the name, and ASIDE, which the next
-//              save names and does not touch.
-//              The game: a save by rename takes the free name and stays
-//              ("changed"), and ASIDE goes as its rename would have removed
-//              the pet; an open by name finds no pet file; an in-place
-//              write into a copy being made is not seen, nor, where the
-//              driver writes by name (fusefat), a save by rename between
-//              the copy's creation and its one write, which it overwrites.
+//              save names and does not touch. The game: a save by rename
+//              takes the free name and stays ("changed"), and ASIDE goes as
+//              its rename would have removed the pet; an open by name finds
+//              no pet file; not seen: an in-place write into a copy being
+//              made, nor, where the driver writes by name (fusefat), a save
+//              by rename between the copy's creation and its one write,
+//              which it overwrites.
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
-//              it stays at TMP, named in the message. Kill: the old pet, or
-//              a save of the game's by rename just before the exchange,
-//              stays at TMP unmarked: the next rescue of the pet never
-//              removes it, but keeps it and names it with what to do (look
-//              at it, move it in place of the pet file or remove it).
-//              The game: an open that found the old pet writes to a file
-//              that is then removed, and the save says so; a save by rename
-//              meanwhile is at TMP and is exchanged back (Checked again).
-//              A save in place into the new pet before the exchange back
-//              comes to TMP with it: read back through the held handle,
-//              a new pet with other bytes than written is kept at TMP and
-//              named (NothingYet: TMP is no longer the save's to remove).
-//  InPlace     The new pet is the pet file; the folder is flushed now, or
-//              at the end of a batch. Nothing of the save to remove but,
-//              where nothing exchanges, ASIDE (and TMP after a link or a
-//              copy): kept and named when the game opened the old pet for
-//              writing as it was replaced, as what it writes lands there.
-//              Kill before ASIDE is removed: the next save finds ASIDE in
-//              its way and names it. Every failure still true here is told
-//              in one message.
+//              it stays at TMP, named in the message. Kill: the old pet (or
+//              a game's save by rename just before the exchange) stays at
+//              TMP unmarked; the next rescue never removes it but names it
+//              with what to do (look at it, move it in place of the pet file
+//              or remove it). The game: an open that found the old pet
+//              writes to a file then removed, and the save says so; a save
+//              by rename meanwhile is at TMP and is exchanged back (Checked
+//              again); a save in place into the new pet before that
+//              exchange back comes to TMP with it: read back through the
+//              held handle, a new pet with other bytes than written is kept
+//              at TMP and named (NothingYet: TMP is no longer the save's).
+//  InPlace     The new pet is the pet file; the folder is flushed now, or at
+//              the end of a batch. Left to remove: where nothing exchanges,
+//              ASIDE (and TMP after a link or a copy); ASIDE is kept and
+//              named when the game opened the old pet for writing as it was
+//              replaced, as what it writes lands there. Kill before ASIDE
+//              is removed: the next save finds it in its way and names it.
+//              Every failure still true here is told in one message.
 #include "pet/save_pet.h"
 
 #include <algorithm>
@@ -84,7 +78,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
@@ -116,18 +109,25 @@ PetFileError LeftAsideByAnotherRescue(const std::string& path, const std::string
                      " back in place of the pet file; then rescue the pet again");
 }
 
+// For a rescue that saves nothing: lets go of the pet, which it ends, and
+// returns where it is.
+const PetPath& EndWithoutSaving(const LoadedPet& loaded) {
+  LoadRecord& record = RecordOf(loaded);
+  ReleaseLoadedFile(record);
+  return record.Path;
+}
+
 // For a rescue that saves nothing: names what a save cut short left at the
 // aside name, which the save would find in its way, as the save does.
-void RefuseWhatIsLeftAside(const std::string& path, const std::string& displayPath) {
-  const std::string aside = AsideNameFor(path);
+void RefuseWhatIsLeftAside(const PetPath& path) {
+  const std::string aside = AsideNameFor(path.File);
   system::FileStatus found;
   const std::error_code error = system::Examine(aside, found);
   if (error == std::errc::no_such_file_or_directory) return;
   if (error && error != std::errc::too_many_symbolic_link_levels) {
-    throw IoFailure(error, displayPath,
-                    "look at " + aside + ", where the save moves the pet aside");
+    throw IoFailure(error, path.Given, "look at " + aside + ", where the save moves the pet aside");
   }
-  throw LeftAsideByAnotherRescue(displayPath, aside);
+  throw LeftAsideByAnotherRescue(path.Given, aside);
 }
 
 // What putting the new pet in place found at the pet file's name.
@@ -219,7 +219,7 @@ class Temporary {
     error =
         RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
     if (error || (checkIt && !IsLoadedFile(loaded, handedBack))) {
-      ExchangeBack();
+      ExchangeBack(loaded);
       if (error) throw IoFailure(error, path_.Given, "check which file the rescued pet replaced");
       return Replaced::AnotherFile;
     }
@@ -339,11 +339,12 @@ class Temporary {
   // Swaps back what the exchange swapped (Exchanged in the table); where
   // that fails, the other file stays at the temporary's name, never to be
   // removed as the temporary.
-  void ExchangeBack() {
+  void ExchangeBack(const LoadRecord& loaded) {
     const std::error_code error = RunSaveStep(
         SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, path_.File); });
     if (!error) {
-      if (HoldsOnlyWhatWasWritten()) {
+      // Read back through the handle; what cannot be read is kept.
+      if (HoldsPetImage(loaded, PetFile.Native())) {
         Enter(SaveState::Checked);
         return;
       }
@@ -355,25 +356,6 @@ class Temporary {
         error, path_.Given, "put back the pet file that changed as it was being replaced",
         name_ + " now holds it, and the pet file the rescued pet: close the game, then move " +
             name_ + " back in place of the pet file by hand"));
-  }
-
-  // Whether the held temporary holds exactly the new pet, read back
-  // through the handle (on the rare way back only); what cannot be read is
-  // kept.
-  static bool HoldsOnlyWhatWasWritten() {
-    const std::int32_t size = PetImage.Size;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-    std::uint8_t* into = bytes.data();
-    std::int32_t total = 0;
-    while (total <= size) {
-      std::int32_t done = 0;
-      if (system::ReadAt(PetFile.Native(), total, into + total, size + 1 - total, done)) {
-        return false;
-      }
-      if (done == 0) break;
-      total += done;
-    }
-    return total == size && std::memcmp(into, PetImage.Data, static_cast<std::size_t>(size)) == 0;
   }
 
   // Removes the temporary where it is still the save's own.
@@ -552,21 +534,17 @@ bool PutBackPetMovedAside(const std::string& path) {
 }
 
 void CheckSaveCanStart(const LoadedPet& loaded) {
-  LoadRecord& record = RecordOf(loaded);
-  // Nothing is saved: the rescue ends here, and the pet is let go.
-  ReleaseLoadedFileAtEnd release{record};
-  const std::string name = TemporaryNameFor(record.Path.File);
+  const PetPath& path = EndWithoutSaving(loaded);
+  const std::string name = TemporaryNameFor(path.File);
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
-  if (const std::error_code error =
-          system::LookAtTemporaryName(name, record.Path.Folder, found, owner)) {
-    throw IoFailure(error, record.Path.Given,
-                    "look at " + name + ", where the save writes the pet");
+  if (const std::error_code error = system::LookAtTemporaryName(name, path.Folder, found, owner)) {
+    throw IoFailure(error, path.Given, "look at " + name + ", where the save writes the pet");
   }
   // A killed save's leftover, which a save clears, and a running save's,
   // which ends, are no refusal; what a save may not clear is.
-  RefuseWhatStaysInTheWay(found, owner, name, record.Path.Given);
-  RefuseWhatIsLeftAside(record.Path.File, record.Path.Given);
+  RefuseWhatStaysInTheWay(found, owner, name, path.Given);
+  RefuseWhatIsLeftAside(path);
 }
 
 void ReleaseLoadedPet(const LoadedPet& loaded) {
@@ -576,15 +554,13 @@ void ReleaseLoadedPet(const LoadedPet& loaded) {
 }
 
 void ClearAbandonedTemporary(const LoadedPet& loaded) {
-  LoadRecord& record = RecordOf(loaded);
-  // Nothing is to be saved: the rescue ends here.
-  ReleaseLoadedFile(record);
+  const PetPath& path = EndWithoutSaving(loaded);
   // Another user's file at the name is theirs to remove; a file of this
   // user's that no save left unfinished is kept and named.
   std::uint32_t owner = 0;
-  const std::string name = TemporaryNameFor(record.Path.File);
-  RefuseToKeep(ClearLeftover(name, record.Path.Given, owner), name, record.Path.Given);
-  RefuseWhatIsLeftAside(record.Path.File, record.Path.Given);
+  const std::string name = TemporaryNameFor(path.File);
+  RefuseToKeep(ClearLeftover(name, path.Given, owner), name, path.Given);
+  RefuseWhatIsLeftAside(path);
 }
 
 }  // namespace pet
