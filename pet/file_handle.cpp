@@ -120,50 +120,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   if (keeps) throw IoFailure(keeps, path, "check whether the pet file's access list can be kept");
 }
 
-// What may be in a file at the temporary's name that no save left
-// unfinished (an exchange brings the pet file there for a moment), and
-// what to do with it.
-constexpr char MayHold[] =
-    "it may hold a save of the game's, or the pet from before or after an interrupted rescue";
-constexpr char LookAtIt[] =
-    "look at it, move it in place of the pet file if it holds the pet you want, or else remove "
-    "it";
-
 }  // namespace
-
-void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
-                             const std::string& name, const std::string& displayPath) {
-  if (found == system::AtTemporaryName::OthersFile ||
-      found == system::AtTemporaryName::OthersFileKeptOut) {
-    // Never removed by a rescue, whoever runs it: a rescue of theirs may
-    // still be writing it. What this user could do is what the folder says.
-    const std::string user = system::UserName(owner);
-    const std::string advice =
-        found == system::AtTemporaryName::OthersFileKeptOut
-            ? "in this folder only they, the folder's owner or an administrator may remove it: "
-              "ask " +
-                  user + " to remove it, then try again"
-            : "ask " + user +
-                  " whether it is still needed, remove it (or let them) if not, then try again";
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name + ", a file of " + user +
-                      ", is in the way (perhaps left by a rescue of theirs, running or "
-                      "interrupted), and a rescue never removes another user's file; " +
-                      advice);
-  }
-  if (found == system::AtTemporaryName::NoUnfinishedCopy) {
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name +
-                      " is in the way, and no save left it unfinished: " + MayHold +
-                      ", so it is kept; " + LookAtIt + ", then try again");
-  }
-  if (found == system::AtTemporaryName::NotAFile) {
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name +
-                      " is in the way: a folder, pipe, link or other thing that no save left "
-                      "there; move it away, then try again");
-  }
-}
 
 void RefuseMarkedReadOnly(const std::string& path) {
   throw Refusal(std::errc::permission_denied, path,
@@ -176,26 +133,6 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target,
   FileStatus status = StatusOfPetFile(path);
   CheckReplaceable(path, status, target, batch);
   return status;
-}
-
-system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
-                                      std::uint32_t& owner) {
-  system::AtTemporaryName found = system::AtTemporaryName::Nothing;
-  if (const std::error_code error = RunSaveStep(
-          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found, owner); })) {
-    throw IoFailure(error, displayPath,
-                    "remove " + name + ", an unfinished copy left by an interrupted save");
-  }
-  return found;
-}
-
-void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
-                  const std::string& displayPath) {
-  if (found != system::AtTemporaryName::NoUnfinishedCopy) return;
-  throw Refusal(std::errc::file_exists, displayPath,
-                "the pet file was left as it was, but " + name +
-                    " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
-                    LookAtIt);
 }
 
 FileHandle::~FileHandle() { Abandon(); }
@@ -251,29 +188,16 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   return opened_;
 }
 
-// The temporary's policy, for both systems: what is in the way is cleared
-// when a killed save left it, and creation tried again (a racing run may
-// cost a round or two); a running save's temporary, or anything that is no
-// file, ends the save with the reason.
-void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
+bool FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
                                  std::uint32_t startMode) {
   Abandon();
   displayPath_ = displayPath;
-  for (int round = 0; round < 4; ++round) {
-    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary, [&] {
-      return system::CreateTemporary(name, startMode, file_, opened_);
-    });
-    if (!error) return;
-    if (error != std::errc::file_exists) {
-      Check(error, "create a temporary file in the pet file's folder");
-    }
-    std::uint32_t owner = 0;
-    const system::AtTemporaryName found = ClearLeftover(name, displayPath, owner);
-    RefuseWhatStaysInTheWay(found, owner, name, displayPath);
-    if (found == system::AtTemporaryName::HeldBySave) break;
-  }
-  throw Refusal(std::errc::device_or_resource_busy, displayPath,
-                "another Pellorin is saving this pet right now; let it finish, then try again");
+  const std::error_code error = RunSaveStep(SaveStep::CreateTemporary, [&] {
+    return system::CreateTemporary(name, startMode, file_, opened_);
+  });
+  if (error == std::errc::file_exists) return false;
+  Check(error, "create a temporary file in the pet file's folder");
+  return true;
 }
 
 std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {

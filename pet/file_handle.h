@@ -36,8 +36,8 @@ class FileHandle {
   const std::string& Target() const { return target_; }
 
   // Creates the save's held temporary at name (startMode: see
-  // system::ModeToStartWith), clearing an abandoned one out of the way.
-  void CreateTemporary(const std::string& name, const std::string& displayPath,
+  // system::ModeToStartWith); false when something is there.
+  bool CreateTemporary(const std::string& name, const std::string& displayPath,
                        std::uint32_t startMode);
 
   // 0 at the end of the file.
@@ -79,22 +79,6 @@ extern FileHandle PetFile;
 // the file path leads to.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
                                      FolderFlushBatch* batch);
-
-// system::ClearAbandoned at the temporary's name; throws naming it when it
-// fails. owner: of another user's file found there.
-system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
-                                      std::uint32_t& owner);
-
-// Refuses what a save may not clear at the temporary's name: another
-// user's file (owner's), a file that is no save's unfinished copy (perhaps
-// the game's save), or something that is no file.
-void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
-                             const std::string& name, const std::string& displayPath);
-
-// For a rescue that writes nothing: names a file ClearLeftover kept as no
-// save's unfinished copy, with what to do.
-void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
-                  const std::string& displayPath);
 
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 

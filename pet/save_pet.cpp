@@ -96,6 +96,7 @@ namespace pet {
 
 namespace {
 
+using system::AtTemporaryName;
 using system::SaveState;
 
 // A save cut short where files cannot be exchanged left the pet file, or
@@ -130,6 +131,64 @@ void RefuseWhatIsLeftAside(const PetPath& path) {
   throw LeftAsideByAnotherRescue(path.Given, aside);
 }
 
+// What may be in a file at the temporary's name that no save left
+// unfinished (an exchange brings the pet file there for a moment), and
+// what to do with it.
+constexpr char MayHold[] =
+    "it may hold a save of the game's, or the pet from before or after an interrupted rescue";
+constexpr char LookAtIt[] =
+    "look at it, move it in place of the pet file if it holds the pet you want, or else remove "
+    "it";
+
+// system::ClearAbandoned at the temporary's name, naming it when that
+// fails. owner: of another user's file found there.
+AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
+                              std::uint32_t& owner) {
+  AtTemporaryName found = AtTemporaryName::Nothing;
+  if (const std::error_code error = RunSaveStep(
+          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found, owner); })) {
+    throw IoFailure(error, displayPath,
+                    "remove " + name + ", an unfinished copy left by an interrupted save");
+  }
+  return found;
+}
+
+// Refuses what a save may not clear at the temporary's name: another
+// user's file (owner's), a file that is no save's unfinished copy (perhaps
+// the game's save), or something that is no file.
+void RefuseWhatStaysInTheWay(AtTemporaryName found, std::uint32_t owner, const std::string& name,
+                             const std::string& displayPath) {
+  if (found == AtTemporaryName::OthersFile || found == AtTemporaryName::OthersFileKeptOut) {
+    // Never removed by a rescue, whoever runs it: a rescue of theirs may
+    // still be writing it. What this user could do is what the folder says.
+    const std::string user = system::UserName(owner);
+    const std::string advice =
+        found == AtTemporaryName::OthersFileKeptOut
+            ? "in this folder only they, the folder's owner or an administrator may remove it: "
+              "ask " +
+                  user + " to remove it, then try again"
+            : "ask " + user +
+                  " whether it is still needed, remove it (or let them) if not, then try again";
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name + ", a file of " + user +
+                      ", is in the way (perhaps left by a rescue of theirs, running or "
+                      "interrupted), and a rescue never removes another user's file; " +
+                      advice);
+  }
+  if (found == AtTemporaryName::NoUnfinishedCopy) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way, and no save left it unfinished: " + MayHold +
+                      ", so it is kept; " + LookAtIt + ", then try again");
+  }
+  if (found == AtTemporaryName::NotAFile) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way: a folder, pipe, link or other thing that no save left "
+                      "there; move it away, then try again");
+  }
+}
+
 // What putting the new pet in place found at the pet file's name.
 enum class Replaced {
   TheFileLoaded,  // the new pet is in its place
@@ -145,7 +204,19 @@ class Temporary {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
     try {
-      PetFile.CreateTemporary(name_, path.Given, startMode);
+      // What is in the way is cleared when a killed save left it, and
+      // creation tried again (a racing run may cost a round or two); a
+      // running save's temporary, or anything else, ends the save.
+      for (int round = 0; !PetFile.CreateTemporary(name_, path.Given, startMode); ++round) {
+        std::uint32_t owner = 0;
+        const AtTemporaryName found = ClearLeftover(name_, path.Given, owner);
+        RefuseWhatStaysInTheWay(found, owner, name_, path.Given);
+        if (found == AtTemporaryName::HeldBySave || round == 3) {
+          throw Refusal(
+              std::errc::device_or_resource_busy, path.Given,
+              "another Pellorin is saving this pet right now; let it finish, then try again");
+        }
+      }
     } catch (const PetFileError&) {
       // What a batch noted of the folder turned out wrong, or may have.
       ForgetFolderAnswers(batch, path.Folder);
@@ -375,7 +446,7 @@ class Temporary {
       // Once more, closed now (a full disk may refuse to remove an open
       // file); the look locks it again first, so that a temporary another
       // run made meanwhile stays.
-      system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+      AtTemporaryName found = AtTemporaryName::Nothing;
       std::uint32_t owner = 0;
       error = RunSaveStep(SaveStep::ClearLeftover,
                           [&] { return system::ClearAbandoned(name_, found, owner, true); });
@@ -536,7 +607,7 @@ bool PutBackPetMovedAside(const std::string& path) {
 void CheckSaveCanStart(const LoadedPet& loaded) {
   const PetPath& path = EndWithoutSaving(loaded);
   const std::string name = TemporaryNameFor(path.File);
-  system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+  AtTemporaryName found = AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
   if (const std::error_code error = system::LookAtTemporaryName(name, path.Folder, found, owner)) {
     throw IoFailure(error, path.Given, "look at " + name + ", where the save writes the pet");
@@ -559,7 +630,12 @@ void ClearAbandonedTemporary(const LoadedPet& loaded) {
   // user's that no save left unfinished is kept and named.
   std::uint32_t owner = 0;
   const std::string name = TemporaryNameFor(path.File);
-  RefuseToKeep(ClearLeftover(name, path.Given, owner), name, path.Given);
+  if (ClearLeftover(name, path.Given, owner) == AtTemporaryName::NoUnfinishedCopy) {
+    throw Refusal(std::errc::file_exists, path.Given,
+                  "the pet file was left as it was, but " + name +
+                      " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
+                      LookAtIt);
+  }
   RefuseWhatIsLeftAside(path);
 }
 
