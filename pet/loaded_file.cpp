@@ -105,9 +105,7 @@ Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::st
 }
 
 void KeepImage(LoadRecord& loaded) {
-  // PetImage as it is now: a rescue changes it only at RescuedBytes, so
-  // PetImage itself still holds every other byte, and only those few are
-  // kept as they were.
+  // PetImage keeps every other byte as it is now (pet/rescued_bytes.h).
   loaded.Size = PetImage.Size;
   for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
     loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
@@ -142,8 +140,9 @@ void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::F
   KeepImage(loaded);
 }
 
-void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status) {
+void RememberSavedFile(LoadRecord& loaded, system::FileStatus status) {
   ReleaseLoadedFile(loaded);
+  status.Rights = loaded.Status.Rights;  // the new file took the pet's over
   loaded.Status = status;
   KeepImage(loaded);
 }

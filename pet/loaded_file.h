@@ -55,8 +55,9 @@ LoadRecord& RecordOf(const LoadedPet& loaded);
 // closed with the record's next change.
 void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
                         system::NativeFile heldOpen = system::NoFile, bool guarded = false);
-// After a save: the file written and PetImage's bytes, the same Number.
-void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status);
+// After a save: the file written (with the pet's rights) and PetImage's
+// bytes, the same Number.
+void RememberSavedFile(LoadRecord& loaded, system::FileStatus status);
 
 // Closes the file the load kept open, so that a program waiting to write
 // it goes on.

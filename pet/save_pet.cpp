@@ -97,6 +97,7 @@ namespace pet {
 namespace {
 
 using system::AtTemporaryName;
+using system::EnterSaveState;
 using system::SaveState;
 
 // A save cut short where files cannot be exchanged left the pet file, or
@@ -227,12 +228,10 @@ class Temporary {
   // For unwinding from a failure that is no PetFileError: best effort.
   ~Temporary() {
     Remove();
-    system::EnterSaveState(SaveState::NothingYet);
+    EnterSaveState(SaveState::NothingYet);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
-
-  static void Enter(SaveState state) { system::EnterSaveState(state); }
 
   // Removes the temporary after failure and throws failure again; a
   // temporary that cannot be removed is named in the message.
@@ -255,12 +254,10 @@ class Temporary {
     }
   }
 
-  // Puts the temporary in place of the pet file. Where the file system can,
-  // the two are exchanged, and what the exchange hands back must be the
-  // file loaded (IsLoadedFile): else the two are exchanged back, and
-  // AnotherFile is returned. What is still true once the new pet is in
-  // place goes to told. The temporary is held meanwhile: once closed,
-  // another run could take it for abandoned.
+  // Puts the temporary in place of the pet file, exchanged where the file
+  // system can; what is still true once the new pet is in place goes to
+  // told. The temporary is held meanwhile: once closed, another run could
+  // take it for abandoned.
   Replaced Replace(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
     system::InterruptsHeld held;
     const std::string& target = path_.File;
@@ -283,7 +280,7 @@ class Temporary {
       }
       throw IoFailure(error, path_.Given, "replace the pet file");
     }
-    Enter(SaveState::Exchanged);
+    EnterSaveState(SaveState::Exchanged);
     // A program whose open for writing waits on the guard opened the file
     // the name gave it then: that file goes back too.
     system::FileStatus handedBack;
@@ -305,7 +302,7 @@ class Temporary {
                         const std::string& old) {
     const std::error_code error =
         RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(old); });
-    Enter(SaveState::InPlace);
+    EnterSaveState(SaveState::InPlace);
     TellIfNotRemoved(told, error, old, "the pet file as it was before");
     if (checkIt && OpenedForWritingSinceLoad(loaded)) {
       told.Parts.push_back(OpenedForWritingAsReplaced(path_.Given));
@@ -334,7 +331,7 @@ class Temporary {
     if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
     if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
     if (error) throw IoFailure(error, given, "move the pet file aside");
-    Enter(SaveState::MovedAside);
+    EnterSaveState(SaveState::MovedAside);
     system::FileStatus moved;
     error = RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(aside, moved); });
     if (error || (checkIt && !IsLoadedFile(loaded, moved))) {
@@ -349,7 +346,7 @@ class Temporary {
     if (error == std::errc::file_exists) {
       // A save by rename took the free name: it stays, and the pet file it
       // replaced goes, as its rename would have removed it.
-      Enter(SaveState::Checked);
+      EnterSaveState(SaveState::Checked);
       if (!OpenedForWritingSinceLoad(loaded)) {
         RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
       }
@@ -359,7 +356,7 @@ class Temporary {
       PutBack(aside);
       throw IoFailure(error, given, "put the rescued pet in place of the pet file");
     }
-    Enter(SaveState::InPlace);
+    EnterSaveState(SaveState::InPlace);
     if (temporaryStays) {
       error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
       TellIfNotRemoved(told, error, name_, "a copy of the rescued pet");
@@ -378,7 +375,7 @@ class Temporary {
   void PutBack(const std::string& aside) {
     const std::error_code error =
         RunSaveStep(SaveStep::PutBack, [&] { return system::MoveToFreeName(aside, path_.File); });
-    Enter(SaveState::Checked);
+    EnterSaveState(SaveState::Checked);
     if (error == std::errc::file_exists) throw ChangedMeanwhileAsideKept(path_.Given, aside);
     if (error) {
       throw IoFailure(error, path_.Given, "put the pet file back from " + aside,
@@ -403,7 +400,7 @@ class Temporary {
       return system::ReplaceWithTemporary(PetFile.Native(), name_, path_.File);
     });
     if (error) throw IoFailure(error, path_.Given, "replace the pet file");
-    Enter(SaveState::InPlace);
+    EnterSaveState(SaveState::InPlace);
     return Replaced::TheFileLoaded;
   }
 
@@ -416,11 +413,11 @@ class Temporary {
     if (!error) {
       // Read back through the handle; what cannot be read is kept.
       if (HoldsPetImage(loaded, PetFile.Native())) {
-        Enter(SaveState::Checked);
+        EnterSaveState(SaveState::Checked);
         return;
       }
       system::Close(PetFile.Release());
-      Enter(SaveState::NothingYet);
+      EnterSaveState(SaveState::NothingYet);
       throw SavedTwiceMeanwhile(path_.Given, name_);
     }
     throw FailedAfterReplace(IoFailure(
@@ -451,7 +448,7 @@ class Temporary {
       error = RunSaveStep(SaveStep::ClearLeftover,
                           [&] { return system::ClearAbandoned(name_, found, owner, true); });
     }
-    Enter(SaveState::NothingYet);
+    EnterSaveState(SaveState::NothingYet);
     return error;
   }
 
@@ -507,14 +504,13 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // cleared first ("no litter"; a second save at the same moment is told
   // to wait).
   Temporary temporary(path, system::ModeToStartWith(metadata, saver), loaded.Batch);
-  const system::FileStatus loadedStatus = loaded.Status;
+  const std::uint32_t links = loaded.Status.Links;
   system::FileStatus written;
   ToldAfterReplace told;
   // Another rescue that saved these very bytes meanwhile did this save's
   // work.
-  const auto doneAlready = [&](system::FileStatus now) {
+  const auto doneAlready = [&](const system::FileStatus& now) {
     temporary.Discard();
-    now.Rights = loadedStatus.Rights;
     RememberSavedFile(loaded, now);
   };
   try {
@@ -523,11 +519,10 @@ void Save(LoadRecord& loaded, bool checkIt) {
     // replaces the pet ("old or new, never half").
     WritePetImage();
     PetFile.CopyMetadata(metadata, path.Folder, loaded.Batch);
-    Temporary::Enter(SaveState::Written);
+    EnterSaveState(SaveState::Written);
     PetFile.SyncToDisk();
-    Temporary::Enter(SaveState::OnDisk);
+    EnterSaveState(SaveState::OnDisk);
     written = PetFile.WrittenStatus(PetImage.Size);
-    written.Rights = loadedStatus.Rights;
 
     // Checked: the pet is still the file loaded with the bytes loaded,
     // whatever its times say ("the game's save wins"): a pet the load
@@ -539,7 +534,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
         CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
       return doneAlready(now);
     }
-    Temporary::Enter(SaveState::Checked);
+    EnterSaveState(SaveState::Checked);
 
     // Exchanged, then InPlace: one step puts the new pet in place; Windows
     // renames over no open file.
@@ -568,9 +563,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so, with all else that is true now, in one message.
-  if (loadedStatus.Links > 1) {
-    told.Parts.push_back(OtherNamesKeepTheOldPet(given, loadedStatus.Links));
-  }
+  if (links > 1) told.Parts.push_back(OtherNamesKeepTheOldPet(given, links));
   if (const std::optional<PetFileError> failure =
           FlushFolderOfReplaced(loaded.Batch, given, path.Folder, std::move(told))) {
     throw FailedAfterReplace(*failure);

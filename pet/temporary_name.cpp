@@ -31,9 +31,7 @@ std::uint64_t HashOf(std::string_view name) {
   return hash;
 }
 
-// A name too long to keep whole is cut at a character's start, never inside
-// a UTF-8 sequence, and told apart from other names that begin alike by the
-// hash of the whole name.
+// Cut at a character's start, never inside a UTF-8 sequence.
 std::string Shortened(std::string_view name) {
   if (name.size() <= NameRoom) return std::string(name);
   std::size_t end = NameRoom - HashRoom;
