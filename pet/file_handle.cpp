@@ -253,10 +253,7 @@ FileStatus FileHandle::WrittenStatus(std::int64_t size) const {
   return status;
 }
 
-void FileHandle::Close() {
-  const system::NativeFile file = Release();
-  Check(system::Close(file), "close the pet file");
-}
+void FileHandle::Close() { Check(system::Close(Release()), "close the pet file"); }
 
 void FileHandle::Abandon() noexcept {
   system::Close(Release());

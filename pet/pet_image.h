@@ -24,10 +24,8 @@ struct Image {
 };
 
 // Process-wide storage reused by every load and save, so that no transfer
-// allocates. Only the rescue command uses them, one call at a time. Between
-// a load and a save only a rescue changes PetImage, and only its stats and
-// the game's two sums: elsewhere it still holds the bytes loaded, which the
-// save's check for a change on disk relies on.
+// allocates. Only the rescue command uses them, one call at a time; between
+// a load and a save a rescue changes only the bytes of pet/rescued_bytes.h.
 extern Image PetImage;
 extern std::uint8_t Block[BlockSize];
 
