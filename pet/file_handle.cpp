@@ -207,7 +207,6 @@ std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
 }
 
 void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
-  // After a short write, the rest is written or fails with the reason.
   while (count > 0) {
     std::int32_t done = 0;
     if (const std::error_code error = RunSaveStep(

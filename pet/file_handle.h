@@ -44,7 +44,8 @@ class FileHandle {
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   // Writes all count bytes, the rest again after a short write.
   void Write(const std::uint8_t* buffer, std::int32_t count);
-  // Gives the file what it keeps of the pet (pet/system/file_metadata.h).
+  // Gives the file what it keeps of the pet (pet/system/file_metadata.h);
+  // batch (or null) answers what the folder passes on.
   void CopyMetadata(const system::Metadata& pet, const std::string& folder,
                     FolderFlushBatch* batch);
   void SyncToDisk();

@@ -456,8 +456,6 @@ class Temporary {
   const PetPath& path_;
 };
 
-// However a save ends, it lets go of the pet file the load kept open, so
-// that a program waiting to write it goes on.
 struct ReleaseLoadedFileAtEnd {
   LoadRecord& Loaded;
   ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(Loaded); }
