@@ -50,19 +50,24 @@ FileStatus StatusOfPetFile(const std::string& path) {
   return status;
 }
 
+// The file path leads to, its link followed when isLink.
+std::string FileLeadTo(const std::string& path, bool isLink) {
+  std::string target = path;
+  if (!isLink) return target;
+  if (const std::error_code error = system::ResolveLink(path, target)) {
+    throw IoFailure(error, path, "follow the link to the pet file");
+  }
+  return target;
+}
+
 // ExamineForWriting's refusals of the file whose status is given (and gets
 // its flags); opened: the file the load opened, or NoFile.
 void CheckReplaceable(const std::string& path, FileStatus& status, std::string& target,
                       FolderFlushBatch* batch, system::NativeFile opened = system::NoFile) {
   // Root could write it, but must not go behind the user's back.
   if (status.MarkedReadOnly) RefuseMarkedReadOnly(path);
-  target = path;
   // A chosen symbolic link stays a link: the file it points to is replaced.
-  if (status.IsLink) {
-    if (const std::error_code error = system::ResolveLink(path, target)) {
-      throw IoFailure(error, path, "follow the link to the pet file");
-    }
-  }
+  target = FileLeadTo(path, status.IsLink);
   // A read-only file system is worded by the folder's check below.
   const std::uint32_t user = EffectiveUser(batch);
   const std::error_code mayWrite = system::CheckFileAllowsWriting(target, opened, status, user);
@@ -115,50 +120,7 @@ void CheckReplaceable(const std::string& path, FileStatus& status, std::string& 
   if (keeps) throw IoFailure(keeps, path, "check whether the pet file's access list can be kept");
 }
 
-// What may be in a file at the temporary's name that no save left
-// unfinished (an exchange brings the pet file there for a moment), and
-// what to do with it.
-constexpr char MayHold[] =
-    "it may hold a save of the game's, or the pet from before or after an interrupted rescue";
-constexpr char LookAtIt[] =
-    "look at it, move it in place of the pet file if it holds the pet you want, or else remove "
-    "it";
-
 }  // namespace
-
-void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
-                             const std::string& name, const std::string& displayPath) {
-  if (found == system::AtTemporaryName::OthersFile ||
-      found == system::AtTemporaryName::OthersFileKeptOut) {
-    // Never removed by a rescue, whoever runs it: a rescue of theirs may
-    // still be writing it. What this user could do is what the folder says.
-    const std::string user = system::UserName(owner);
-    const std::string advice =
-        found == system::AtTemporaryName::OthersFileKeptOut
-            ? "in this folder only they, the folder's owner or an administrator may remove it: "
-              "ask " +
-                  user + " to remove it, then try again"
-            : "ask " + user +
-                  " whether it is still needed, remove it (or let them) if not, then try again";
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name + ", a file of " + user +
-                      ", is in the way (perhaps left by a rescue of theirs, running or "
-                      "interrupted), and a rescue never removes another user's file; " +
-                      advice);
-  }
-  if (found == system::AtTemporaryName::NoUnfinishedCopy) {
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name +
-                      " is in the way, and no save left it unfinished: " + MayHold +
-                      ", so it is kept; " + LookAtIt + ", then try again");
-  }
-  if (found == system::AtTemporaryName::NotAFile) {
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name +
-                      " is in the way: a folder, pipe, link or other thing that no save left "
-                      "there; move it away, then try again");
-  }
-}
 
 void RefuseMarkedReadOnly(const std::string& path) {
   throw Refusal(std::errc::permission_denied, path,
@@ -171,26 +133,6 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target,
   FileStatus status = StatusOfPetFile(path);
   CheckReplaceable(path, status, target, batch);
   return status;
-}
-
-system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
-                                      std::uint32_t& owner) {
-  system::AtTemporaryName found = system::AtTemporaryName::Nothing;
-  if (const std::error_code error = RunSaveStep(
-          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found, owner); })) {
-    throw IoFailure(error, displayPath,
-                    "remove " + name + ", an unfinished copy left by an interrupted save");
-  }
-  return found;
-}
-
-void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
-                  const std::string& displayPath) {
-  if (found != system::AtTemporaryName::NoUnfinishedCopy) return;
-  throw Refusal(std::errc::file_exists, displayPath,
-                "the pet file was left as it was, but " + name +
-                    " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
-                    LookAtIt);
 }
 
 FileHandle::~FileHandle() { Abandon(); }
@@ -226,8 +168,19 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   }
   try {
     if (plain) RefuseIfNoPetFile(path, opened_);
-    if (plain && rescue) CheckReplaceable(path, opened_, target_, batch, file_);
-    if (rescue) GuardAgainstWriters(path);
+    if (!rescue) {
+      target_ = FileLeadTo(path, opened_.IsLink);
+      return opened_;
+    }
+    if (plain) CheckReplaceable(path, opened_, target_, batch, file_);
+    // Before the first byte is read, so that what the load reads is what
+    // stays there while the guard holds.
+    const std::error_code error = RunSaveStep(
+        SaveStep::GuardAgainstWriters, [this] { return system::GuardAgainstWriters(file_); });
+    if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
+    // Without a guard (neither a lease nor a watch on the file's writes could
+    // be had), the save's change check reads the pet file again instead.
+    guarded_ = !error;
   } catch (...) {
     Abandon();
     throw;
@@ -235,40 +188,16 @@ const FileStatus& FileHandle::OpenExisting(const std::string& path, Access acces
   return opened_;
 }
 
-// Before the first byte is read, so that what the load reads is what
-// stays there while the guard holds.
-void FileHandle::GuardAgainstWriters(const std::string& path) {
-  const std::error_code error = RunSaveStep(SaveStep::GuardAgainstWriters,
-                                            [this] { return system::GuardAgainstWriters(file_); });
-  if (error == std::errc::resource_unavailable_try_again) throw HeldOpenForWriting(path);
-  // Without a guard (neither a lease nor a watch on the file's writes could
-  // be had), the save's change check reads the pet file again instead.
-  guarded_ = !error;
-}
-
-// The temporary's policy, for both systems: what is in the way is cleared
-// when a killed save left it, and creation tried again (a racing run may
-// cost a round or two); a running save's temporary, or anything that is no
-// file, ends the save with the reason.
-void FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
+bool FileHandle::CreateTemporary(const std::string& name, const std::string& displayPath,
                                  std::uint32_t startMode) {
   Abandon();
   displayPath_ = displayPath;
-  for (int round = 0; round < 4; ++round) {
-    const std::error_code error = RunSaveStep(SaveStep::CreateTemporary, [&] {
-      return system::CreateTemporary(name, startMode, file_, opened_);
-    });
-    if (!error) return;
-    if (error != std::errc::file_exists) {
-      Check(error, "create a temporary file in the pet file's folder");
-    }
-    std::uint32_t owner = 0;
-    const system::AtTemporaryName found = ClearLeftover(name, displayPath, owner);
-    RefuseWhatStaysInTheWay(found, owner, name, displayPath);
-    if (found == system::AtTemporaryName::HeldBySave) break;
-  }
-  throw Refusal(std::errc::device_or_resource_busy, displayPath,
-                "another Pellorin is saving this pet right now; let it finish, then try again");
+  const std::error_code error = RunSaveStep(SaveStep::CreateTemporary, [&] {
+    return system::CreateTemporary(name, startMode, file_, opened_);
+  });
+  if (error == std::errc::file_exists) return false;
+  Check(error, "create a temporary file in the pet file's folder");
+  return true;
 }
 
 std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
@@ -278,7 +207,6 @@ std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
 }
 
 void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
-  // After a short write, the rest is written or fails with the reason.
   while (count > 0) {
     std::int32_t done = 0;
     if (const std::error_code error = RunSaveStep(
@@ -324,10 +252,7 @@ FileStatus FileHandle::WrittenStatus(std::int64_t size) const {
   return status;
 }
 
-void FileHandle::Close() {
-  const system::NativeFile file = Release();
-  Check(system::Close(file), "close the pet file");
-}
+void FileHandle::Close() { Check(system::Close(Release()), "close the pet file"); }
 
 void FileHandle::Abandon() noexcept {
   system::Close(Release());

@@ -15,8 +15,8 @@ struct Metadata;
 using system::Access;
 
 // The pet file (or the save's temporary) as the load and the save see it:
-// every call checked, a failure thrown as PetFileError naming the pet file
-// the user chose, never a temporary.
+// every failure thrown as PetFileError naming the pet file, never a
+// temporary.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -27,18 +27,17 @@ class FileHandle {
   // Opens the existing regular file at path read-only, refusing anything
   // else before it is read or waited on. ReadWrite (a rescue) adds the
   // refusals of ExamineForWriting and of a file open for writing elsewhere,
-  // and guards it against writers where the system can. batch (or null)
-  // answers the folder's checks. Returns the status of the file opened.
+  // and guards it against writers where the system can.
   const system::FileStatus& OpenExisting(const std::string& path, Access access,
                                          FolderFlushBatch* batch);
   // Whether OpenExisting put a guard on the file it opened.
   bool Guarded() const { return guarded_; }
-  // The file a ReadWrite open's link led to; else empty.
+  // The file the path led to, its link followed.
   const std::string& Target() const { return target_; }
 
   // Creates the save's held temporary at name (startMode: see
-  // system::ModeToStartWith), clearing an abandoned one out of the way.
-  void CreateTemporary(const std::string& name, const std::string& displayPath,
+  // system::ModeToStartWith); false when something is there.
+  bool CreateTemporary(const std::string& name, const std::string& displayPath,
                        std::uint32_t startMode);
 
   // 0 at the end of the file.
@@ -64,8 +63,6 @@ class FileHandle {
  private:
   void Check(const std::error_code& error, const char* action) const;
 
-  void GuardAgainstWriters(const std::string& path);
-
   system::NativeFile file_ = system::NoFile;
   system::FileStatus opened_;
   bool guarded_ = false;
@@ -76,32 +73,13 @@ class FileHandle {
 // The pet file open during a load or a save, process-wide like PetImage.
 extern FileHandle PetFile;
 
-// The refusals of a pet file to be replaced (a rescue's load, a save of a
-// file not loaded): marked read-only, immutable or append-only, not
-// writable by this user, in a folder that does not let this user replace
-// it, or someone else's whose owner or group a new file would lock out.
-// Returns its status; target is the file path finally names. Throws
-// PetFileError.
+// The refusals of a pet file to be replaced (docs/promises.md): marked
+// read-only, immutable or append-only, not writable by this user, in a
+// folder that does not let this user replace it, or someone else's whose
+// owner or group a new file would lock out. Returns its status; target:
+// the file path leads to.
 system::FileStatus ExamineForWriting(const std::string& path, std::string& target,
                                      FolderFlushBatch* batch);
-
-// Removes a temporary a killed save left at name (one marked as a save's
-// unfinished copy, see system::CreateTemporary); throws PetFileError naming
-// it when it cannot. owner: of another user's file found there.
-system::AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
-                                      std::uint32_t& owner);
-
-// Refuses what a save may not clear at the temporary's name: another
-// user's file (owner's), a file that is no save's unfinished copy (perhaps
-// the game's save), or something that is no file.
-void RefuseWhatStaysInTheWay(system::AtTemporaryName found, std::uint32_t owner,
-                             const std::string& name, const std::string& displayPath);
-
-// For a rescue that writes nothing: names a file at the temporary's name
-// that ClearLeftover found to be no save's unfinished copy (and kept), with
-// what to do; returns for anything else.
-void RefuseToKeep(system::AtTemporaryName found, const std::string& name,
-                  const std::string& displayPath);
 
 [[noreturn]] void RefuseMarkedReadOnly(const std::string& path);
 

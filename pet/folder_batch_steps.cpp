@@ -18,17 +18,17 @@ typename Answers::mapped_type AskedOnce(Answers& answers, const Key& key, Ask as
 
 }  // namespace
 
-PetFileError FolderFlushFailure(const std::error_code& error, const std::string& path) {
-  return IoFailure(error, path, "flush the pet file's folder to disk",
-                   "the rescued pet is in place, but the disk reported an error, so the "
-                   "rescue may not survive a crash");
-}
-
 std::error_code SyncFolderStep(const std::string& folder) {
   return RunSaveStep(SaveStep::SyncFolder, [&] { return system::SyncFolder(folder); });
 }
 
-std::optional<PetFileError> ToldAfterReplace::Message(const std::string& path) const {
+std::optional<PetFileError> ToldAfterReplace::Message(const std::string& path,
+                                                      std::error_code flushed) {
+  if (flushed) {
+    Parts.push_back(IoFailure(flushed, path, "flush the pet file's folder to disk",
+                              "the rescued pet is in place, but the disk reported an error, so "
+                              "the rescue may not survive a crash"));
+  }
   if (Parts.empty()) return std::nullopt;
   std::string description = Parts.front().what();
   const std::string named = path + ": ";
@@ -50,10 +50,7 @@ std::optional<PetFileError> FlushFolderOfReplaced(FolderFlushBatch* batch, const
     noted.Folders[found->second].Pets.push_back({path, std::move(told)});
     return std::nullopt;
   }
-  if (const std::error_code error = SyncFolderStep(folder)) {
-    told.Parts.push_back(FolderFlushFailure(error, path));
-  }
-  return told.Message(path);
+  return told.Message(path, SyncFolderStep(folder));
 }
 
 std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string& folder,

@@ -21,11 +21,12 @@ namespace pet {
 // once. What each remembered answer saves: bench/README.md.
 
 // What is true of a pet once its new file is in place although part of its
-// save failed, each part in its own words, told in one message.
+// save failed, told in one message.
 struct ToldAfterReplace {
   std::vector<PetFileError> Parts;
-  // The one message, or nothing when all went well.
-  std::optional<PetFileError> Message(const std::string& path) const;
+  // The one message, a refused flush of the folder last (flushed: the
+  // flush's error), or nothing when all went well.
+  std::optional<PetFileError> Message(const std::string& path, std::error_code flushed);
 };
 
 // What a batch has noted and learnt of its pets so far.
@@ -49,22 +50,17 @@ struct FolderFlushBatch::Notes {
   std::optional<std::uint32_t> User;
 };
 
-// The disk refused to flush the folder of the pet at path.
-PetFileError FolderFlushFailure(const std::error_code& error, const std::string& path);
-
 std::error_code SyncFolderStep(const std::string& folder);
 
-// After the replace: flushes folder now and returns all that is told of
-// the pet at path as one message, a refused flush last; in a batch, notes
-// both for its Flush.
+// After the replace: flushes folder now and returns told's Message; in a
+// batch, notes both for its Flush.
 std::optional<PetFileError> FlushFolderOfReplaced(FolderFlushBatch* batch, const std::string& path,
                                                   const std::string& folder, ToldAfterReplace told);
 
 // system::CheckFolderAllowsReplacing once a batch for each folder and file
-// owner. An answer that allowed it is checked again for each pet
-// (system::CheckStillWritable) and asked anew once the file system is
-// read-only; a temporary that cannot be created forgets the folder's
-// answers (ForgetFolderAnswers).
+// owner, asked anew once the file system turned read-only
+// (system::CheckStillWritable) or a temporary could not be created there
+// (ForgetFolderAnswers).
 std::error_code FolderAllowsReplacing(FolderFlushBatch* batch, const std::string& folder,
                                       const system::FileStatus& file);
 

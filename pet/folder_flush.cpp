@@ -26,8 +26,7 @@ std::vector<FolderFlushBatch::Failure> FolderFlushBatch::Flush() {
   for (Notes::PendingFolder& pending : folders) {
     const std::error_code error = SyncFolderStep(pending.Folder);
     for (Notes::PendingPet& pet : pending.Pets) {
-      if (error) pet.Told.Parts.push_back(FolderFlushFailure(error, pet.Path));
-      if (std::optional<PetFileError> told = pet.Told.Message(pet.Path)) {
+      if (std::optional<PetFileError> told = pet.Told.Message(pet.Path, error)) {
         failures.push_back({pet.Path, std::move(*told)});
       }
     }

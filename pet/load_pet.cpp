@@ -19,12 +19,6 @@ struct AbandonOnFailure {
   ~AbandonOnFailure() { PetFile.Abandon(); }
 };
 
-void RefuseTooLarge(const std::string& path, std::int64_t length) {
-  throw Refusal(std::errc::file_too_large, path,
-                "is too large to be a pet file (" + std::to_string(length) +
-                    " bytes; the limit is " + std::to_string(ImageCapacity) + ")");
-}
-
 void RefuseTooShort(const std::string& path, std::int64_t length) {
   const std::string what =
       length == 0 ? "is empty, not a pet file ("
@@ -33,22 +27,20 @@ void RefuseTooShort(const std::string& path, std::int64_t length) {
                 what + "a pet file has at least " + std::to_string(MinimumPetSize) + " bytes)");
 }
 
-// What a killed save left behind may hold half a pet: never load it.
-void RefuseLeftover(const std::string& path) {
-  if (!IsTemporaryName(FileNameOf(path))) return;
-  throw Refusal(std::errc::invalid_argument, path,
-                "is an unfinished copy left by an interrupted save, not a pet file; open the "
-                "pet file itself");
-}
-
 }  // namespace
 
 LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch) {
   AbandonOnFailure closeOnAnyExit;
   LoadRecord& loaded = LastLoad();
-  ForgetLoadedFile(loaded);
+  loaded.Number = 0;
+  ReleaseLoadedFile(loaded);
   loaded.Batch = batch;
-  RefuseLeftover(path);
+  // What a killed save left behind may hold half a pet: never load it.
+  if (IsTemporaryName(FileNameOf(path))) {
+    throw Refusal(std::errc::invalid_argument, path,
+                  "is an unfinished copy left by an interrupted save, not a pet file; open the "
+                  "pet file itself");
+  }
   // The status is taken at the open, before the first read, so that a
   // write while it is read shows as a change at the save.
   const Access access = use == LoadFor::Rewriting ? Access::ReadWrite : Access::ReadOnly;
@@ -68,30 +60,30 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
 
   // Before anything is copied: a longer file would overrun Data.
   const std::int64_t length = status.Size;
-  if (length > ImageCapacity) RefuseTooLarge(path, length);
+  if (length > ImageCapacity) {
+    throw Refusal(std::errc::file_too_large, path,
+                  "is too large to be a pet file (" + std::to_string(length) +
+                      " bytes; the limit is " + std::to_string(ImageCapacity) + ")");
+  }
   if (length < MinimumPetSize) RefuseTooShort(path, length);
 
   // The end is where the open found it: no read past it is asked for.
-  std::int32_t position = 0;
-  for (;;) {
+  while (PetImage.Size < length) {
     std::int32_t count = 0;
-    while (count < BlockSize && position + count < length) {
+    while (count < BlockSize && PetImage.Size + count < length) {
       const std::int32_t n = PetFile.Read(Block + count, BlockSize - count);
       if (n == 0) break;
       count += n;
     }
-    std::memcpy(PetImage.Data + position, Block, static_cast<std::size_t>(count));
+    std::memcpy(PetImage.Data + PetImage.Size, Block, static_cast<std::size_t>(count));
     PetImage.Size += count;
-    position += BlockSize;
-    if (count < BlockSize || position >= length) break;
+    if (count < BlockSize) break;
   }
   CheckLoadedLayout(path);
   // A rescue keeps the file open, and its guard, until the save.
   const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
   const bool guarded = keep && PetFile.Guarded();
-  // Resolved once for the save (a rescue's open followed the link already).
-  const PetPath resolved = PetFile.Target().empty() ? ResolvePetPath(path, status.IsLink)
-                                                    : PetPathTo(path, PetFile.Target());
+  const PetPath resolved = PetPathTo(path, PetFile.Target());
   const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();
   // A file cut short while it was read.

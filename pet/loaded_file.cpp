@@ -105,9 +105,7 @@ Match ContentAt(const LoadRecord& loaded, const std::string& path, const std::st
 }
 
 void KeepImage(LoadRecord& loaded) {
-  // PetImage as it is now: a rescue changes it only at RescuedBytes, so
-  // PetImage itself still holds every other byte, and only those few are
-  // kept as they were.
+  // PetImage keeps every other byte as it is now (pet/rescued_bytes.h).
   loaded.Size = PetImage.Size;
   for (std::size_t i = 0; i < RescuedBytes.size(); ++i) {
     loaded.Rescued[i] = PetImage.Data[RescuedBytes[i]];
@@ -131,15 +129,6 @@ PetPath PetPathTo(const std::string& given, const std::string& file) {
   return {given, file, FolderOf(file)};
 }
 
-PetPath ResolvePetPath(const std::string& given, bool isLink) {
-  if (!isLink) return PetPathTo(given, given);
-  std::string file;
-  if (const std::error_code error = system::ResolveLink(given, file)) {
-    throw IoFailure(error, given, "follow the link to the pet file");
-  }
-  return PetPathTo(given, file);
-}
-
 void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
                         system::NativeFile heldOpen, bool guarded) {
   if (loaded.File != heldOpen) system::Close(loaded.File);
@@ -151,15 +140,11 @@ void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::F
   KeepImage(loaded);
 }
 
-void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status) {
+void RememberSavedFile(LoadRecord& loaded, system::FileStatus status) {
   ReleaseLoadedFile(loaded);
+  status.Rights = loaded.Status.Rights;  // the new file took the pet's over
   loaded.Status = status;
   KeepImage(loaded);
-}
-
-void ForgetLoadedFile(LoadRecord& loaded) {
-  loaded.Number = 0;
-  ReleaseLoadedFile(loaded);
 }
 
 void ReleaseLoadedFile(LoadRecord& loaded) {
@@ -203,6 +188,17 @@ PetOnDisk CheckUnchangedSinceLoad(const LoadRecord& loaded, system::FileStatus& 
   // A file removed since the load counts as changed too: the save must not
   // bring back a pet that someone else deleted.
   throw ChangedMeanwhile(path);
+}
+
+bool HoldsPetImage(const LoadRecord& loaded, system::NativeFile file) {
+  try {
+    std::uint8_t beyond = 0;
+    std::int32_t done = 0;
+    return CompareContent(loaded, file, loaded.Path.Given, PetImage.Size).AsImage &&
+           !system::ReadAt(file, PetImage.Size, &beyond, 1, done) && done == 0;
+  } catch (const PetFileError&) {
+    return false;
+  }
 }
 
 }  // namespace pet

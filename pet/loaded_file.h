@@ -20,22 +20,17 @@ struct PetPath {
   std::string Folder;  // File's folder, where the temporary is made
 };
 
-// Resolves given once (its link followed when isLink). Throws PetFileError.
-PetPath ResolvePetPath(const std::string& given, bool isLink);
-// given where the file it leads to is known already.
 PetPath PetPathTo(const std::string& given, const std::string& file);
 
 // What a load learnt of the pet file and its save needs: which file, its
-// status, and the bytes a rescue changes as they were (pet/rescued_bytes.h;
-// PetImage holds the rest), so that the save needs no second look and can
-// tell whether another program wrote the file since. A save then records
-// the file it wrote, for a further save. One record, process-wide like
+// status, and the bytes a rescue changes as they were (PetImage holds the
+// rest), so that the save can tell whether another program wrote the file
+// since; after a save, the file it wrote. One record, process-wide like
 // PetImage: each load replaces it and takes a new Number, which its
 // LoadedPet carries.
 struct LoadRecord {
-  std::uint64_t Number = 0;  // 0: nothing loaded
-  // The batch the load belongs to (pet/folder_flush.h), or null.
-  FolderFlushBatch* Batch = nullptr;
+  std::uint64_t Number = 0;           // 0: nothing loaded
+  FolderFlushBatch* Batch = nullptr;  // the load's batch, or null
   PetPath Path;
   system::FileStatus Status;
   // The file left open for the save (system::KeepsLoadedFileOpen), and
@@ -49,7 +44,6 @@ struct LoadRecord {
   static std::uint64_t NumberOf(const LoadedPet& loaded) { return loaded.load_; }
 };
 
-// The one record.
 LoadRecord& LastLoad();
 
 // The record of loaded's load; throws PetFileError naming the pet when a
@@ -61,12 +55,12 @@ LoadRecord& RecordOf(const LoadedPet& loaded);
 // closed with the record's next change.
 void RememberLoadedFile(LoadRecord& loaded, const PetPath& path, const system::FileStatus& status,
                         system::NativeFile heldOpen = system::NoFile, bool guarded = false);
-// After a save: the file written and PetImage's bytes, the same Number.
-void RememberSavedFile(LoadRecord& loaded, const system::FileStatus& status);
-void ForgetLoadedFile(LoadRecord& loaded);
+// After a save: the file written (with the pet's rights) and PetImage's
+// bytes, the same Number.
+void RememberSavedFile(LoadRecord& loaded, system::FileStatus status);
 
 // Closes the file the load kept open, so that a program waiting to write
-// it goes on; a later save then reads the pet file again to check it.
+// it goes on.
 void ReleaseLoadedFile(LoadRecord& loaded);
 
 // Whether the load's guard broke since (false without one).
@@ -83,11 +77,15 @@ enum class PetOnDisk {
   AlreadySaved,  // holds exactly the bytes PetImage holds now: saved already
 };
 
-// The change check of docs/promises.md ("The game's save wins"): with the
-// guard holding, IsLoadedFile; else the file is compared byte for byte
-// with what the load read. Throws PetFileError when it was opened for
-// writing or changed (replaced, rewritten, removed, marked read-only)
-// since, unless it holds PetImage's bytes already. now: its status.
+// The change check ("The game's save wins"): with the guard holding,
+// IsLoadedFile; else the file is compared byte for byte with what the load
+// read. Throws PetFileError when it was opened for writing or changed
+// (replaced, rewritten, removed, marked read-only) since, unless it holds
+// PetImage's bytes already. now: its status.
 PetOnDisk CheckUnchangedSinceLoad(const LoadRecord& loaded, system::FileStatus& now);
+
+// Whether file holds exactly PetImage's bytes, read back from its start;
+// what cannot be read counts as not.
+bool HoldsPetImage(const LoadRecord& loaded, system::NativeFile file);
 
 }  // namespace pet

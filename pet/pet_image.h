@@ -24,23 +24,20 @@ struct Image {
 };
 
 // Process-wide storage reused by every load and save, so that no transfer
-// allocates. Only the rescue command uses them, one call at a time. Between
-// a load and a save only a rescue changes PetImage, and only its stats and
-// the game's two sums: elsewhere it still holds the bytes loaded, which the
-// save's check for a change on disk relies on.
+// allocates. Only the rescue command uses them, one call at a time; between
+// a load and a save a rescue changes only the bytes of pet/rescued_bytes.h.
 extern Image PetImage;
 extern std::uint8_t Block[BlockSize];
 
 // Replaces PetImage with the pet file at path, read in BlockSize blocks,
-// and resolves the path once into the LoadedPet the save takes. Refuses
-// what is no regular file between the stat table's length and
-// ImageCapacity bytes, an interrupted save's unfinished copy, and a pet the
-// game refuses already (game_checksums.h) or whose stats overflow. For
-// LoadFor::Rewriting (a rescue), first also what may not be replaced (see
-// docs/promises.md) and a file another program has open for writing; the
-// file then stays open, guarded where the system can, until the save or
-// another end of the rescue (pet/save_pet.h). batch: the FolderFlushBatch
-// of a rescue of many pets, or null. Throws PetFileError.
+// its path resolved once into the LoadedPet the save takes. Refuses what is
+// no regular file between the stat table's length and ImageCapacity bytes,
+// an interrupted save's unfinished copy, and a pet the game refuses already
+// (game_checksums.h) or whose stats overflow. A rescue (Rewriting) first
+// also refuses what may not be replaced and a file another program has
+// open for writing, and keeps the file open, guarded where the system can,
+// until the save or another end of the rescue (pet/save_pet.h). batch: of
+// a rescue of many pets, or null. Throws PetFileError.
 LoadedPet LoadPet(const std::string& path, LoadFor use = LoadFor::Rewriting,
                   FolderFlushBatch* batch = nullptr);
 

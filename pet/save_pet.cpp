@@ -1,82 +1,76 @@
-// The safe save, top to bottom. Each step names the promise of
-// docs/promises.md ("What Pellorin promises about your pet file") that it
-// keeps.
+// The safe save, top to bottom; each step names the promise of
+// docs/promises.md that it keeps.
 //
-// Its states (system::SaveState, the one record of them, which the
-// interrupt clean-up reads too), with what a failure, an interrupt (a
-// signal, Ctrl+C) or a kill (SIGKILL, a crash) leaves in each, and what a
-// game's save arriving then meets. TMP is ".NAME~pellorin-save" beside the
-// pet file (pet/temporary_name.h).
+// Its states (system::SaveState, their one record, which the interrupt
+// clean-up reads too): what a failure, an interrupt (a signal, Ctrl+C) or a
+// kill (SIGKILL, a crash) leaves in each, and what a game's save arriving
+// then meets. TMP is ".NAME~pellorin-save" beside the pet file.
 //
 //  NothingYet  Loaded: the pet file open, guarded where the system can (a
-//              lease; without one, a watch on its writes). Failure,
-//              interrupt, kill: nothing left; the guard goes with the file.
-//              The game: an open for writing breaks a lease, a write a
-//              watch, a save by rename gives the name another file, and the
-//              save refuses each later ("opened for writing", "changed").
-//  Created     TMP made, held (locked) by this save and marked as its
-//              unfinished copy (an access time ahead of the clock that no
-//              write moves, system::CreateTemporary), being written; then
+//              lease, else a watch on its writes). Failure, interrupt, kill:
+//              nothing left; the guard goes with the file. The game: an open
+//              for writing breaks a lease, a write a watch, a save by rename
+//              gives the name another file; the save refuses each later
+//              ("opened for writing", "changed").
+//  Created     TMP made, held (locked) and marked as this save's unfinished
+//              copy (an access time ahead of the clock that no write moves),
+//              being written; then
 //  Written     every byte and the pet's attributes in it; then
-//  OnDisk      all of it flushed. Failure: the save removes TMP (a TMP it
-//              cannot remove is named in the message). Interrupt: the
-//              clean-up removes TMP. Kill: TMP stays, unlocked and marked
-//              (or empty); the next save or rescue of the pet by TMP's
-//              owner removes it, anyone else's names it as its owner's and
-//              leaves it (TMP is the pet owner's once its owner is copied),
-//              the load refuses it as a pet. The game: as in NothingYet.
-//  Checked     The pet found unchanged (for a pet without a guard, by
-//              reading it again); then TMP's mark taken off (the time of
-//              the save), so that the pet file never carries it. As OnDisk,
-//              but a kill once the mark is off leaves the whole new pet at
-//              TMP unmarked, which the next run keeps and names as it would
-//              the game's save. The game: where files are exchanged, the
-//              exchange hands its save back and it is put back
-//              ("changed"); where they are not (FAT, exFAT, NTFS drives), the
-//              move aside takes it, which the look at what moved finds and
-//              puts back ("changed"); on Windows a save by rename until
-//              the rename is overwritten.
-//  MovedAside  (FAT, exFAT, NTFS drives) ASIDE, ".NAME~pellorin-old", holds
-//              the pet file, and its own name is free; interrupts held
-//              until InPlace or back in Checked. Then the new pet takes the
-//              free name, never over a file: renamed (RENAME_NOREPLACE),
-//              linked (NTFS) or copied into a new file (exFAT, FAT). A
-//              failure, or a pet file that is not the one loaded, puts the
-//              pet file back (renamed, so that an open of it waiting on the
-//              guard reaches it; where RENAME_NOREPLACE is missing, a save
-//              by rename in the instant before is replaced) and removes TMP.
-//              Kill: no pet file; its next load puts ASIDE back (TMP is
-//              kept and named, as in Checked). A kill during a copy leaves
+//  OnDisk      all of it flushed. Failure: the save removes TMP (naming one
+//              it cannot remove). Interrupt: the clean-up removes it. Kill:
+//              TMP stays, unlocked and marked (or empty); the next save or
+//              rescue of the pet by TMP's owner removes it, anyone else's
+//              names it as its owner's and leaves it (TMP is the pet owner's
+//              once its owner is copied); the load refuses it as a pet. The
+//              game: as in NothingYet.
+//  Checked     The pet found unchanged (without a guard, by reading it
+//              again), then TMP's mark taken off (the time of the save) so
+//              that the pet file never carries it. As OnDisk, but a kill
+//              once the mark is off leaves the whole new pet at TMP
+//              unmarked, which the next run keeps and names as it would the
+//              game's save. The game: where files are exchanged, the
+//              exchange hands its save back and it is put back ("changed");
+//              where not (FAT, exFAT, NTFS drives), the look at what was
+//              moved aside finds it and puts it back ("changed"); on Windows
+//              a save by rename until the rename is overwritten.
+//  MovedAside  (FAT, exFAT, NTFS) ASIDE, ".NAME~pellorin-old", holds the pet
+//              file and its name is free; interrupts held until InPlace or
+//              back in Checked. The new pet then takes the free name, never
+//              over a file: renamed (RENAME_NOREPLACE), linked (NTFS) or
+//              copied (exFAT, FAT). A failure, or a pet file that is not the
+//              one loaded, puts the pet file back (renamed, so that an open
+//              waiting on the guard reaches it; without RENAME_NOREPLACE, a
+//              save by rename in the instant before is replaced) and removes
+//              TMP. Kill: no pet file; its next load puts ASIDE back (TMP is
+//              kept and named, as in Checked); a kill during a copy leaves
 //              part of the new pet at the name, and ASIDE, which the next
-//              save names and does not touch.
-//              The game: a save by rename takes the free name and stays
-//              ("changed"), and ASIDE goes as its rename would have removed
-//              the pet; an open by name finds no pet file; an in-place
-//              write into a copy being made is not seen, nor, where the
-//              driver writes by name (fusefat), a save by rename between
-//              the copy's creation and its one write, which it overwrites.
+//              save names and does not touch. The game: a save by rename
+//              takes the free name and stays ("changed"), and ASIDE goes as
+//              its rename would have removed the pet; an open by name finds
+//              no pet file; not seen: an in-place write into a copy being
+//              made, nor, where the driver writes by name (fusefat), a save
+//              by rename between the copy's creation and its one write,
+//              which it overwrites.
 //  Exchanged   TMP holds what was the pet file, the pet's name the new pet;
 //              interrupts held until InPlace. Failure to remove the old pet:
-//              it stays at TMP, named in the message. Kill: the old pet, or
-//              a save of the game's by rename just before the exchange,
-//              stays at TMP unmarked: the next rescue of the pet never
-//              removes it, but keeps it and names it with what to do (look
-//              at it, move it in place of the pet file or remove it).
-//              The game: an open that found the old pet writes to a file
-//              that is then removed, and the save says so; a save by rename
-//              meanwhile is at TMP and is exchanged back (Checked again).
-//              A save in place into the new pet before the exchange back
-//              comes to TMP with it: read back through the held handle,
-//              a new pet with other bytes than written is kept at TMP and
-//              named (NothingYet: TMP is no longer the save's to remove).
-//  InPlace     The new pet is the pet file; the folder is flushed now, or
-//              at the end of a batch. Nothing of the save to remove but,
-//              where nothing exchanges, ASIDE (and TMP after a link or a
-//              copy): kept and named when the game opened the old pet for
-//              writing as it was replaced, as what it writes lands there.
-//              Kill before ASIDE is removed: the next save finds ASIDE in
-//              its way and names it. Every failure still true here is told
-//              in one message.
+//              it stays at TMP, named in the message. Kill: the old pet (or
+//              a game's save by rename just before the exchange) stays at
+//              TMP unmarked; the next rescue never removes it but names it
+//              with what to do (look at it, move it in place of the pet file
+//              or remove it). The game: an open that found the old pet
+//              writes to a file then removed, and the save says so; a save
+//              by rename meanwhile is at TMP and is exchanged back (Checked
+//              again); a save in place into the new pet before that
+//              exchange back comes to TMP with it: read back through the
+//              held handle, a new pet with other bytes than written is kept
+//              at TMP and named (NothingYet: TMP is no longer the save's).
+//  InPlace     The new pet is the pet file; the folder is flushed now, or at
+//              the end of a batch. Left to remove: where nothing exchanges,
+//              ASIDE (and TMP after a link or a copy); ASIDE is kept and
+//              named when the game opened the old pet for writing as it was
+//              replaced, as what it writes lands there. Kill before ASIDE
+//              is removed: the next save finds it in its way and names it.
+//              Every failure still true here is told in one message.
 #include "pet/save_pet.h"
 
 #include <algorithm>
@@ -84,7 +78,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
@@ -103,6 +96,8 @@ namespace pet {
 
 namespace {
 
+using system::AtTemporaryName;
+using system::EnterSaveState;
 using system::SaveState;
 
 // A save cut short where files cannot be exchanged left the pet file, or
@@ -116,18 +111,83 @@ PetFileError LeftAsideByAnotherRescue(const std::string& path, const std::string
                      " back in place of the pet file; then rescue the pet again");
 }
 
+// For a rescue that saves nothing: lets go of the pet, which it ends, and
+// returns where it is.
+const PetPath& EndWithoutSaving(const LoadedPet& loaded) {
+  LoadRecord& record = RecordOf(loaded);
+  ReleaseLoadedFile(record);
+  return record.Path;
+}
+
 // For a rescue that saves nothing: names what a save cut short left at the
 // aside name, which the save would find in its way, as the save does.
-void RefuseWhatIsLeftAside(const std::string& path, const std::string& displayPath) {
-  const std::string aside = AsideNameFor(path);
+void RefuseWhatIsLeftAside(const PetPath& path) {
+  const std::string aside = AsideNameFor(path.File);
   system::FileStatus found;
   const std::error_code error = system::Examine(aside, found);
   if (error == std::errc::no_such_file_or_directory) return;
   if (error && error != std::errc::too_many_symbolic_link_levels) {
-    throw IoFailure(error, displayPath,
-                    "look at " + aside + ", where the save moves the pet aside");
+    throw IoFailure(error, path.Given, "look at " + aside + ", where the save moves the pet aside");
   }
-  throw LeftAsideByAnotherRescue(displayPath, aside);
+  throw LeftAsideByAnotherRescue(path.Given, aside);
+}
+
+// What may be in a file at the temporary's name that no save left
+// unfinished (an exchange brings the pet file there for a moment), and
+// what to do with it.
+constexpr char MayHold[] =
+    "it may hold a save of the game's, or the pet from before or after an interrupted rescue";
+constexpr char LookAtIt[] =
+    "look at it, move it in place of the pet file if it holds the pet you want, or else remove "
+    "it";
+
+// system::ClearAbandoned at the temporary's name, naming it when that
+// fails. owner: of another user's file found there.
+AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
+                              std::uint32_t& owner) {
+  AtTemporaryName found = AtTemporaryName::Nothing;
+  if (const std::error_code error = RunSaveStep(
+          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found, owner); })) {
+    throw IoFailure(error, displayPath,
+                    "remove " + name + ", an unfinished copy left by an interrupted save");
+  }
+  return found;
+}
+
+// Refuses what a save may not clear at the temporary's name: another
+// user's file (owner's), a file that is no save's unfinished copy (perhaps
+// the game's save), or something that is no file.
+void RefuseWhatStaysInTheWay(AtTemporaryName found, std::uint32_t owner, const std::string& name,
+                             const std::string& displayPath) {
+  if (found == AtTemporaryName::OthersFile || found == AtTemporaryName::OthersFileKeptOut) {
+    // Never removed by a rescue, whoever runs it: a rescue of theirs may
+    // still be writing it. What this user could do is what the folder says.
+    const std::string user = system::UserName(owner);
+    const std::string advice =
+        found == AtTemporaryName::OthersFileKeptOut
+            ? "in this folder only they, the folder's owner or an administrator may remove it: "
+              "ask " +
+                  user + " to remove it, then try again"
+            : "ask " + user +
+                  " whether it is still needed, remove it (or let them) if not, then try again";
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name + ", a file of " + user +
+                      ", is in the way (perhaps left by a rescue of theirs, running or "
+                      "interrupted), and a rescue never removes another user's file; " +
+                      advice);
+  }
+  if (found == AtTemporaryName::NoUnfinishedCopy) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way, and no save left it unfinished: " + MayHold +
+                      ", so it is kept; " + LookAtIt + ", then try again");
+  }
+  if (found == AtTemporaryName::NotAFile) {
+    throw Refusal(std::errc::file_exists, displayPath,
+                  "cannot be saved, because " + name +
+                      " is in the way: a folder, pipe, link or other thing that no save left "
+                      "there; move it away, then try again");
+  }
 }
 
 // What putting the new pet in place found at the pet file's name.
@@ -145,7 +205,19 @@ class Temporary {
     // A signal between the file's creation and its noting would leave it.
     system::InterruptsHeld held;
     try {
-      PetFile.CreateTemporary(name_, path.Given, startMode);
+      // What is in the way is cleared when a killed save left it, and
+      // creation tried again (a racing run may cost a round or two); a
+      // running save's temporary, or anything else, ends the save.
+      for (int round = 0; !PetFile.CreateTemporary(name_, path.Given, startMode); ++round) {
+        std::uint32_t owner = 0;
+        const AtTemporaryName found = ClearLeftover(name_, path.Given, owner);
+        RefuseWhatStaysInTheWay(found, owner, name_, path.Given);
+        if (found == AtTemporaryName::HeldBySave || round == 3) {
+          throw Refusal(
+              std::errc::device_or_resource_busy, path.Given,
+              "another Pellorin is saving this pet right now; let it finish, then try again");
+        }
+      }
     } catch (const PetFileError&) {
       // What a batch noted of the folder turned out wrong, or may have.
       ForgetFolderAnswers(batch, path.Folder);
@@ -156,12 +228,10 @@ class Temporary {
   // For unwinding from a failure that is no PetFileError: best effort.
   ~Temporary() {
     Remove();
-    system::EnterSaveState(SaveState::NothingYet);
+    EnterSaveState(SaveState::NothingYet);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
-
-  static void Enter(SaveState state) { system::EnterSaveState(state); }
 
   // Removes the temporary after failure and throws failure again; a
   // temporary that cannot be removed is named in the message.
@@ -184,12 +254,10 @@ class Temporary {
     }
   }
 
-  // Puts the temporary in place of the pet file. Where the file system can,
-  // the two are exchanged, and what the exchange hands back must be the
-  // file loaded (IsLoadedFile): else the two are exchanged back, and
-  // AnotherFile is returned. What is still true once the new pet is in
-  // place goes to told. The temporary is held meanwhile: once closed,
-  // another run could take it for abandoned.
+  // Puts the temporary in place of the pet file, exchanged where the file
+  // system can; what is still true once the new pet is in place goes to
+  // told. The temporary is held meanwhile: once closed, another run could
+  // take it for abandoned.
   Replaced Replace(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told) {
     system::InterruptsHeld held;
     const std::string& target = path_.File;
@@ -212,14 +280,14 @@ class Temporary {
       }
       throw IoFailure(error, path_.Given, "replace the pet file");
     }
-    Enter(SaveState::Exchanged);
+    EnterSaveState(SaveState::Exchanged);
     // A program whose open for writing waits on the guard opened the file
     // the name gave it then: that file goes back too.
     system::FileStatus handedBack;
     error =
         RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
     if (error || (checkIt && !IsLoadedFile(loaded, handedBack))) {
-      ExchangeBack();
+      ExchangeBack(loaded);
       if (error) throw IoFailure(error, path_.Given, "check which file the rescued pet replaced");
       return Replaced::AnotherFile;
     }
@@ -234,7 +302,7 @@ class Temporary {
                         const std::string& old) {
     const std::error_code error =
         RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(old); });
-    Enter(SaveState::InPlace);
+    EnterSaveState(SaveState::InPlace);
     TellIfNotRemoved(told, error, old, "the pet file as it was before");
     if (checkIt && OpenedForWritingSinceLoad(loaded)) {
       told.Parts.push_back(OpenedForWritingAsReplaced(path_.Given));
@@ -263,7 +331,7 @@ class Temporary {
     if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
     if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
     if (error) throw IoFailure(error, given, "move the pet file aside");
-    Enter(SaveState::MovedAside);
+    EnterSaveState(SaveState::MovedAside);
     system::FileStatus moved;
     error = RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(aside, moved); });
     if (error || (checkIt && !IsLoadedFile(loaded, moved))) {
@@ -278,7 +346,7 @@ class Temporary {
     if (error == std::errc::file_exists) {
       // A save by rename took the free name: it stays, and the pet file it
       // replaced goes, as its rename would have removed it.
-      Enter(SaveState::Checked);
+      EnterSaveState(SaveState::Checked);
       if (!OpenedForWritingSinceLoad(loaded)) {
         RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(aside); });
       }
@@ -288,7 +356,7 @@ class Temporary {
       PutBack(aside);
       throw IoFailure(error, given, "put the rescued pet in place of the pet file");
     }
-    Enter(SaveState::InPlace);
+    EnterSaveState(SaveState::InPlace);
     if (temporaryStays) {
       error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
       TellIfNotRemoved(told, error, name_, "a copy of the rescued pet");
@@ -307,7 +375,7 @@ class Temporary {
   void PutBack(const std::string& aside) {
     const std::error_code error =
         RunSaveStep(SaveStep::PutBack, [&] { return system::MoveToFreeName(aside, path_.File); });
-    Enter(SaveState::Checked);
+    EnterSaveState(SaveState::Checked);
     if (error == std::errc::file_exists) throw ChangedMeanwhileAsideKept(path_.Given, aside);
     if (error) {
       throw IoFailure(error, path_.Given, "put the pet file back from " + aside,
@@ -332,48 +400,30 @@ class Temporary {
       return system::ReplaceWithTemporary(PetFile.Native(), name_, path_.File);
     });
     if (error) throw IoFailure(error, path_.Given, "replace the pet file");
-    Enter(SaveState::InPlace);
+    EnterSaveState(SaveState::InPlace);
     return Replaced::TheFileLoaded;
   }
 
   // Swaps back what the exchange swapped (Exchanged in the table); where
   // that fails, the other file stays at the temporary's name, never to be
   // removed as the temporary.
-  void ExchangeBack() {
+  void ExchangeBack(const LoadRecord& loaded) {
     const std::error_code error = RunSaveStep(
         SaveStep::ExchangeBack, [&] { return system::ExchangeWithTemporary(name_, path_.File); });
     if (!error) {
-      if (HoldsOnlyWhatWasWritten()) {
-        Enter(SaveState::Checked);
+      // Read back through the handle; what cannot be read is kept.
+      if (HoldsPetImage(loaded, PetFile.Native())) {
+        EnterSaveState(SaveState::Checked);
         return;
       }
       system::Close(PetFile.Release());
-      Enter(SaveState::NothingYet);
+      EnterSaveState(SaveState::NothingYet);
       throw SavedTwiceMeanwhile(path_.Given, name_);
     }
     throw FailedAfterReplace(IoFailure(
         error, path_.Given, "put back the pet file that changed as it was being replaced",
         name_ + " now holds it, and the pet file the rescued pet: close the game, then move " +
             name_ + " back in place of the pet file by hand"));
-  }
-
-  // Whether the held temporary holds exactly the new pet, read back
-  // through the handle (on the rare way back only); what cannot be read is
-  // kept.
-  static bool HoldsOnlyWhatWasWritten() {
-    const std::int32_t size = PetImage.Size;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-    std::uint8_t* into = bytes.data();
-    std::int32_t total = 0;
-    while (total <= size) {
-      std::int32_t done = 0;
-      if (system::ReadAt(PetFile.Native(), total, into + total, size + 1 - total, done)) {
-        return false;
-      }
-      if (done == 0) break;
-      total += done;
-    }
-    return total == size && std::memcmp(into, PetImage.Data, static_cast<std::size_t>(size)) == 0;
   }
 
   // Removes the temporary where it is still the save's own.
@@ -393,12 +443,12 @@ class Temporary {
       // Once more, closed now (a full disk may refuse to remove an open
       // file); the look locks it again first, so that a temporary another
       // run made meanwhile stays.
-      system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+      AtTemporaryName found = AtTemporaryName::Nothing;
       std::uint32_t owner = 0;
       error = RunSaveStep(SaveStep::ClearLeftover,
                           [&] { return system::ClearAbandoned(name_, found, owner, true); });
     }
-    Enter(SaveState::NothingYet);
+    EnterSaveState(SaveState::NothingYet);
     return error;
   }
 
@@ -406,8 +456,6 @@ class Temporary {
   const PetPath& path_;
 };
 
-// However a save ends, it lets go of the pet file the load kept open, so
-// that a program waiting to write it goes on.
 struct ReleaseLoadedFileAtEnd {
   LoadRecord& Loaded;
   ~ReleaseLoadedFileAtEnd() { ReleaseLoadedFile(Loaded); }
@@ -454,14 +502,13 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // cleared first ("no litter"; a second save at the same moment is told
   // to wait).
   Temporary temporary(path, system::ModeToStartWith(metadata, saver), loaded.Batch);
-  const system::FileStatus loadedStatus = loaded.Status;
+  const std::uint32_t links = loaded.Status.Links;
   system::FileStatus written;
   ToldAfterReplace told;
   // Another rescue that saved these very bytes meanwhile did this save's
   // work.
-  const auto doneAlready = [&](system::FileStatus now) {
+  const auto doneAlready = [&](const system::FileStatus& now) {
     temporary.Discard();
-    now.Rights = loadedStatus.Rights;
     RememberSavedFile(loaded, now);
   };
   try {
@@ -470,11 +517,10 @@ void Save(LoadRecord& loaded, bool checkIt) {
     // replaces the pet ("old or new, never half").
     WritePetImage();
     PetFile.CopyMetadata(metadata, path.Folder, loaded.Batch);
-    Temporary::Enter(SaveState::Written);
+    EnterSaveState(SaveState::Written);
     PetFile.SyncToDisk();
-    Temporary::Enter(SaveState::OnDisk);
+    EnterSaveState(SaveState::OnDisk);
     written = PetFile.WrittenStatus(PetImage.Size);
-    written.Rights = loadedStatus.Rights;
 
     // Checked: the pet is still the file loaded with the bytes loaded,
     // whatever its times say ("the game's save wins"): a pet the load
@@ -486,7 +532,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
         CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
       return doneAlready(now);
     }
-    Temporary::Enter(SaveState::Checked);
+    EnterSaveState(SaveState::Checked);
 
     // Exchanged, then InPlace: one step puts the new pet in place; Windows
     // renames over no open file.
@@ -515,9 +561,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // The folder's entry made durable, now or at the end of a batch of
   // rescues. The disk refusing it means the rename may not survive a crash:
   // said so, with all else that is true now, in one message.
-  if (loadedStatus.Links > 1) {
-    told.Parts.push_back(OtherNamesKeepTheOldPet(given, loadedStatus.Links));
-  }
+  if (links > 1) told.Parts.push_back(OtherNamesKeepTheOldPet(given, links));
   if (const std::optional<PetFileError> failure =
           FlushFolderOfReplaced(loaded.Batch, given, path.Folder, std::move(told))) {
     throw FailedAfterReplace(*failure);
@@ -552,21 +596,17 @@ bool PutBackPetMovedAside(const std::string& path) {
 }
 
 void CheckSaveCanStart(const LoadedPet& loaded) {
-  LoadRecord& record = RecordOf(loaded);
-  // Nothing is saved: the rescue ends here, and the pet is let go.
-  ReleaseLoadedFileAtEnd release{record};
-  const std::string name = TemporaryNameFor(record.Path.File);
-  system::AtTemporaryName found = system::AtTemporaryName::Nothing;
+  const PetPath& path = EndWithoutSaving(loaded);
+  const std::string name = TemporaryNameFor(path.File);
+  AtTemporaryName found = AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
-  if (const std::error_code error =
-          system::LookAtTemporaryName(name, record.Path.Folder, found, owner)) {
-    throw IoFailure(error, record.Path.Given,
-                    "look at " + name + ", where the save writes the pet");
+  if (const std::error_code error = system::LookAtTemporaryName(name, path.Folder, found, owner)) {
+    throw IoFailure(error, path.Given, "look at " + name + ", where the save writes the pet");
   }
   // A killed save's leftover, which a save clears, and a running save's,
   // which ends, are no refusal; what a save may not clear is.
-  RefuseWhatStaysInTheWay(found, owner, name, record.Path.Given);
-  RefuseWhatIsLeftAside(record.Path.File, record.Path.Given);
+  RefuseWhatStaysInTheWay(found, owner, name, path.Given);
+  RefuseWhatIsLeftAside(path);
 }
 
 void ReleaseLoadedPet(const LoadedPet& loaded) {
@@ -576,15 +616,18 @@ void ReleaseLoadedPet(const LoadedPet& loaded) {
 }
 
 void ClearAbandonedTemporary(const LoadedPet& loaded) {
-  LoadRecord& record = RecordOf(loaded);
-  // Nothing is to be saved: the rescue ends here.
-  ReleaseLoadedFile(record);
+  const PetPath& path = EndWithoutSaving(loaded);
   // Another user's file at the name is theirs to remove; a file of this
   // user's that no save left unfinished is kept and named.
   std::uint32_t owner = 0;
-  const std::string name = TemporaryNameFor(record.Path.File);
-  RefuseToKeep(ClearLeftover(name, record.Path.Given, owner), name, record.Path.Given);
-  RefuseWhatIsLeftAside(record.Path.File, record.Path.Given);
+  const std::string name = TemporaryNameFor(path.File);
+  if (ClearLeftover(name, path.Given, owner) == AtTemporaryName::NoUnfinishedCopy) {
+    throw Refusal(std::errc::file_exists, path.Given,
+                  "the pet file was left as it was, but " + name +
+                      " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
+                      LookAtIt);
+  }
+  RefuseWhatIsLeftAside(path);
 }
 
 }  // namespace pet

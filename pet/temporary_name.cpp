@@ -19,8 +19,6 @@ static_assert(AsideMarker.size() <= Marker.size());
 // A cut name ends in "~" and 16 hexadecimal digits of its full name's hash.
 constexpr std::size_t HashRoom = 1 + 16;
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // FNV-1a: the same on every platform and in every run.
 std::uint64_t HashOf(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325u;
@@ -31,13 +29,11 @@ std::uint64_t HashOf(std::string_view name) {
   return hash;
 }
 
-// A name too long to keep whole is cut at a character's start, never inside
-// a UTF-8 sequence, and told apart from other names that begin alike by the
-// hash of the whole name.
+// Cut at a character's start, never inside a UTF-8 sequence.
 std::string Shortened(std::string_view name) {
   if (name.size() <= NameRoom) return std::string(name);
   std::size_t end = NameRoom - HashRoom;
-  while (end > 0 && IsContinuationByte(name[end])) --end;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
   std::string shortened(name.substr(0, end));
   shortened += '~';
   constexpr char Digits[] = "0123456789abcdef";
