@@ -87,7 +87,7 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
   }
   CheckLoadedLayout(path);
   // A rescue keeps the file open, and its guard, until the save.
-  const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
+  const bool keep = use == LoadFor::Rewriting;
   const bool guarded = keep && PetFile.Guarded();
   // Resolved once for the save (a rescue's open followed the link already).
   const PetPath resolved = PetFile.Target().empty() ? ResolvePetPath(path, status.IsLink)

@@ -38,8 +38,8 @@ struct LoadRecord {
   FolderFlushBatch* Batch = nullptr;
   PetPath Path;
   system::FileStatus Status;
-  // The file left open for the save (system::KeepsLoadedFileOpen), and
-  // whether it is guarded against writers.
+  // The file left open for the save, and whether it is guarded against
+  // writers.
   system::NativeFile File = system::NoFile;
   bool Guarded = false;
   std::int32_t Size = 0;

@@ -395,8 +395,9 @@ class Temporary {
       // run made meanwhile stays.
       system::AtTemporaryName found = system::AtTemporaryName::Nothing;
       std::uint32_t owner = 0;
-      error = RunSaveStep(SaveStep::ClearLeftover,
-                          [&] { return system::ClearAbandoned(name_, found, owner, true); });
+      error = RunSaveStep(SaveStep::ClearLeftover, [&] {
+        return system::ClearAbandoned(name_, found, owner, system::Clearing::SavesOwn);
+      });
     }
     Enter(SaveState::NothingYet);
     return error;
@@ -559,7 +560,7 @@ void CheckSaveCanStart(const LoadedPet& loaded) {
   system::AtTemporaryName found = system::AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
   if (const std::error_code error =
-          system::LookAtTemporaryName(name, record.Path.Folder, found, owner)) {
+          system::ClearAbandoned(name, found, owner, system::Clearing::DryRun)) {
     throw IoFailure(error, record.Path.Given,
                     "look at " + name + ", where the save writes the pet");
   }
