@@ -162,8 +162,7 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
 
 // What is at the temporary's name of a pet.
 enum class AtTemporaryName {
-  Nothing,            // nothing is there (any more): the name is free
-  Removed,            // a temporary abandoned by a killed save; it was removed
+  Nothing,            // nothing is there (any more, or it was removed)
   HeldBySave,         // a running save holds it
   NotAFile,           // a folder, pipe, link or other thing that is not a file
   OthersFile,         // another user's file, which a rescue never removes,

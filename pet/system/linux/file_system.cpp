@@ -448,13 +448,10 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   if (descriptor < 0) return errno == ENOENT ? std::error_code() : LastError();
   std::error_code result;
   struct stat held {};
-  if (TryLock(descriptor) != 0) {
-    if (errno == EWOULDBLOCK) {
-      found = AtTemporaryName::HeldBySave;
-    } else {
-      result = LastError();
-    }
-  } else if (::fstat(descriptor, &held) != 0) {
+  const bool locked = TryLock(descriptor) == 0;
+  if (!locked && errno == EWOULDBLOCK) {
+    found = AtTemporaryName::HeldBySave;
+  } else if (!locked || ::fstat(descriptor, &held) != 0) {
     result = LastError();
   } else if (othersFile(held)) {
     // Given to another user meanwhile.
@@ -464,11 +461,7 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   } else if (::lstat(path.c_str(), &named) == 0 && SameFile(named, held)) {
     // Still the file locked here, so no save can be writing it: remove it
     // while the lock keeps others away.
-    if (::unlink(path.c_str()) == 0) {
-      found = AtTemporaryName::Removed;
-    } else if (errno != ENOENT) {
-      result = LastError();
-    }
+    result = RemoveFile(path);
   }
   ::close(descriptor);
   return result;

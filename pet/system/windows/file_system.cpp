@@ -385,7 +385,6 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, 
     return LastError();
   }
   ::CloseHandle(handle);
-  found = AtTemporaryName::Removed;
   return {};
 }
 
