@@ -40,17 +40,13 @@ enum class FileKind {
 };
 
 // The pet file's mode bits, owner and group as its load saw them, for the
-// new file of a save; 0 on Windows, which keeps its attributes through its
-// replace.
+// new file of a save (0 on Windows, whose replace keeps its attributes).
 struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
   std::uint32_t Group = 0;
-  // POSIX: the flags chattr shows, where the file system has them.
-  std::optional<std::uint32_t> Flags;
-  // POSIX: 'i' (immutable) or 'a' (append-only) where such a flag forbids
-  // replacing the file; else 0.
-  char ForbiddingMark = 0;
+  std::optional<std::uint32_t> Flags;  // POSIX: chattr's, where there are any
+  char ForbiddingMark = 0;             // POSIX: 'i' or 'a' where one forbids replacing
 };
 
 struct FileStatus {
@@ -148,15 +144,14 @@ std::error_code FlushToDisk(NativeFile file);
 // Close(NoFile) does nothing.
 std::error_code Close(NativeFile file);
 
-// Creates the save's temporary at path in one attempt: a new file (never
-// over an existing one or through a link), startMode before the umask,
-// held for as long as it is open (an advisory lock on POSIX, no sharing on
-// Windows), so that another run tells a save under way from a killed
-// save's leftover. On POSIX it is also marked as a save's unfinished copy
-// (by its access time, where the file system keeps one), so that a later
-// run tells it from anything else that comes to the name (the game's save
-// an exchange put there). std::errc::file_exists when something is at path
-// (or another run took it away before it was held).
+// Creates the save's temporary at path in one attempt, never over a file
+// or through a link, startMode before the umask, held while open (a lock
+// on POSIX, no sharing on Windows) so that another run tells a save under
+// way from a killed save's leftover. POSIX also marks it as a save's
+// unfinished copy (its access time, where the file system keeps one), so
+// that a later run tells it from anything else that comes to the name
+// (the game's save an exchange put there). std::errc::file_exists when
+// something is at path (or another run took it away before it was held).
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
                                 FileStatus& created);
 
