@@ -81,7 +81,7 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
   }
   CheckLoadedLayout(path);
   // A rescue keeps the file open, and its guard, until the save.
-  const bool keep = use == LoadFor::Rewriting && system::KeepsLoadedFileOpen;
+  const bool keep = use == LoadFor::Rewriting;
   const bool guarded = keep && PetFile.Guarded();
   const PetPath resolved = PetPathTo(path, PetFile.Target());
   const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;

@@ -33,8 +33,8 @@ struct LoadRecord {
   FolderFlushBatch* Batch = nullptr;  // the load's batch, or null
   PetPath Path;
   system::FileStatus Status;
-  // The file left open for the save (system::KeepsLoadedFileOpen), and
-  // whether it is guarded against writers.
+  // The file left open for the save, and whether it is guarded against
+  // writers.
   system::NativeFile File = system::NoFile;
   bool Guarded = false;
   std::int32_t Size = 0;

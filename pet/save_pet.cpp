@@ -445,8 +445,9 @@ class Temporary {
       // run made meanwhile stays.
       AtTemporaryName found = AtTemporaryName::Nothing;
       std::uint32_t owner = 0;
-      error = RunSaveStep(SaveStep::ClearLeftover,
-                          [&] { return system::ClearAbandoned(name_, found, owner, true); });
+      error = RunSaveStep(SaveStep::ClearLeftover, [&] {
+        return system::ClearAbandoned(name_, found, owner, system::Clearing::SavesOwn);
+      });
     }
     EnterSaveState(SaveState::NothingYet);
     return error;
@@ -600,7 +601,8 @@ void CheckSaveCanStart(const LoadedPet& loaded) {
   const std::string name = TemporaryNameFor(path.File);
   AtTemporaryName found = AtTemporaryName::Nothing;
   std::uint32_t owner = 0;
-  if (const std::error_code error = system::LookAtTemporaryName(name, path.Folder, found, owner)) {
+  if (const std::error_code error =
+          system::ClearAbandoned(name, found, owner, system::Clearing::DryRun)) {
     throw IoFailure(error, path.Given, "look at " + name + ", where the save writes the pet");
   }
   // A killed save's leftover, which a save clears, and a running save's,

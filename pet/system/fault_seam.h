@@ -26,15 +26,14 @@ enum class SaveStep {
   SyncToDisk,
   CheckUnchanged,
   UnmarkTemporary,
-  // The new pet put in place: exchanged with the pet file where the file
-  // system can, else renamed over it (Windows).
+  // The new pet exchanged with the pet file, or renamed over it (Windows).
   Exchange,
   Rename,
-  // Elsewhere without the exchange (FAT, exFAT, NTFS drives): the pet file
-  // moved aside (then checked and removed as CheckReplaced and
-  // RemoveReplaced), the new pet brought to its name without replacing
-  // anything, and, where the new pet was linked or copied there, its
-  // temporary's name removed; or the pet file put back where it was.
+  // Without the exchange (FAT, exFAT, NTFS drives): the pet file moved
+  // aside (then checked and removed as CheckReplaced and RemoveReplaced),
+  // the new pet brought to its name without replacing anything and, where
+  // linked or copied there, its temporary's name removed; or the pet file
+  // put back.
   MoveAside,
   BringIn,
   DropTemporaryName,
@@ -50,13 +49,11 @@ enum class SaveStep {
 };
 
 // Fault tests install a hook that sees every step and returns an errno
-// value to fail it (0 runs it), or ends the process there; the program
-// installs none.
+// value to fail it (0 runs it), or ends the process there.
 using SaveFaultHook = int (*)(SaveStep step);
 inline SaveFaultHook InstalledSaveFaultHook = nullptr;
 
-// Runs call(), the system call of pet/system/file_calls.h behind step, which
-// returns an error code, unless the hook injects a failure instead.
+// Runs call(), the system call behind step, unless the hook fails it.
 template <typename Call>
 std::error_code RunSaveStep(SaveStep step, Call call) {
   if (InstalledSaveFaultHook != nullptr) {

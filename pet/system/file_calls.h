@@ -2,14 +2,12 @@
 
 // The file calls under the pet file core, which holds all policy and every
 // message; pet/system/linux/ (with pet/system/posix/) and
-// pet/system/windows/ implement them, CMake builds one. Conventions:
-// - Paths are UTF-8; Windows converts at its edge.
-// - A call that can fail returns a std::error_code, empty on success (errno
-//   values in std::generic_category() on POSIX, GetLastError() values in
-//   std::system_category() on Windows); the core tests only the std::errc
-//   conditions named below.
-// - Nothing here throws or prints. The core runs the calls through
-//   RunSaveStep (pet/system/fault_seam.h), save for pet/system/file_metadata.h.
+// pet/system/windows/ implement them, CMake builds one. Paths are UTF-8.
+// A call that can fail returns a std::error_code, empty on success (errno
+// values in std::generic_category() on POSIX, GetLastError() values in
+// std::system_category() on Windows); the core tests only the std::errc
+// conditions named below. Nothing here throws or prints; the core runs the
+// save's calls through RunSaveStep (pet/system/fault_seam.h).
 
 #include <cstdint>
 #include <optional>
@@ -42,18 +40,13 @@ enum class FileKind {
 };
 
 // The pet file's mode bits, owner and group as its load saw them, for the
-// new file of a save (see pet/system/file_metadata.h); 0 on Windows, which
-// keeps its attributes through its replace.
+// new file of a save (0 on Windows, whose replace keeps its attributes).
 struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
   std::uint32_t Group = 0;
-  // POSIX: the flags chattr shows, as CheckFileAllowsWriting read them;
-  // none where the file system has none.
-  std::optional<std::uint32_t> Flags;
-  // POSIX: the mark that forbids replacing the file, found by
-  // CheckFileAllowsWriting: 'i' immutable, 'a' append-only; else 0.
-  char ForbiddingMark = 0;
+  std::optional<std::uint32_t> Flags;  // POSIX: chattr's, where there are any
+  char ForbiddingMark = 0;             // POSIX: 'i' or 'a' where one forbids replacing
 };
 
 struct FileStatus {
@@ -69,25 +62,23 @@ struct FileStatus {
 
 enum class Access { ReadOnly, ReadWrite };
 
-// The status of the file at path, links followed, without opening it: a
-// link to nothing is Kind DanglingLink; nothing at path fails with
-// std::errc::no_such_file_or_directory.
+// The status of the file at path, links followed, without opening it;
+// nothing at path: std::errc::no_such_file_or_directory.
 std::error_code Examine(const std::string& path, FileStatus& status);
 
 // Opens the existing regular file at path, never creating it, waiting on it
-// or making it a controlling terminal; opened is the status of what was
-// opened, for the core to compare with Examine's. Linux opens read-only for
-// either access; Windows's ReadWrite keeps writers out until it is closed
-// (a sharing violation, IsFileInUse, when one has it open already).
+// or making it a controlling terminal; opened: the status of what was
+// opened. Linux opens read-only for either access; Windows's ReadWrite
+// keeps writers out until it is closed (IsFileInUse when one has it open).
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened);
 
-// The load's one look: opens path read-only unless it is a link, without
-// waiting on it; any failure sends the caller to Examine and OpenFile.
+// The load's one look: OpenFile read-only unless path is a link; any
+// failure sends the caller to Examine and OpenFile.
 std::error_code OpenPlainFile(const std::string& path, NativeFile& file, FileStatus& opened);
 
 // Whether the program may create files in folder and put one in place of
-// the file whose status is given: empty, or std::errc::read_only_file_system,
+// file there: empty, or std::errc::read_only_file_system,
 // std::errc::operation_not_permitted (a sticky folder and someone else's
 // file) or std::errc::permission_denied (also for a folder that cannot be
 // checked). POSIX holds root to the folder owner's write bit.
@@ -97,21 +88,17 @@ std::error_code CheckFolderAllowsReplacing(const std::string& folder, const File
 // holding folder is read-only, else empty (always on Windows).
 std::error_code CheckStillWritable(const std::string& folder);
 
-// Whether the program may write to the file at path itself, as the access
-// list or mode bits grant it, so that a rescue never takes over a pet its
-// user could not have changed. Empty when it may; else
-// std::errc::permission_denied, and on POSIX
-// std::errc::operation_not_permitted for a file marked immutable or
-// append-only (status.Rights.ForbiddingMark says which); on Windows a
-// sharing violation (IsFileInUse). opened is the file as the load opened
-// it, or NoFile. On POSIX the file's flags go to status.Rights.Flags, and a
-// file of user (EffectiveUser()) or root is judged by them and its mode
-// bits alone.
+// Whether the program may write to the file at path itself, so that a
+// rescue never takes over a pet its user could not have changed: empty, or
+// std::errc::permission_denied; std::errc::operation_not_permitted for a
+// file marked immutable or append-only (POSIX, fills status.Rights.Flags
+// and ForbiddingMark); a sharing violation on Windows. opened: the load's
+// open file, or NoFile. A file of user (EffectiveUser()) or root is judged
+// by its flags and mode bits alone.
 std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opened,
                                        FileStatus& status, std::uint32_t user);
 
-// The user the program acts as (POSIX: its effective user id); 0 on
-// Windows, which does not ask.
+// The user the program acts as (POSIX: its effective user id); 0 on Windows.
 std::uint32_t EffectiveUser();
 
 // The absolute path of the file the link path finally points to.
@@ -124,27 +111,22 @@ std::error_code Read(NativeFile file, std::uint8_t* buffer, std::int32_t count, 
 std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffer,
                        std::int32_t count, std::int32_t& done);
 
-// Whether a rescue's load keeps the pet file open, and guarded, until the
-// save, which reads and checks it through it.
-extern const bool KeepsLoadedFileOpen;
-
-// Guards the file a rescue's load opened against writers while it stays
-// open: on Linux a read lease, which the kernel ends when a program opens
-// the file for writing, holding that open back until file is closed; where
-// there is no lease (it needs the file's owner and a file system that has
-// them), an inotify watch on its writes, which needs only the right to read
-// it but misses a program that had it open before and writes only later.
-// On Windows the open itself, and this does nothing. Empty when a guard
-// holds; std::errc::resource_unavailable_try_again when a program has it
-// open for writing now (a lease tells); any other error: no guard.
+// Guards the file a rescue's load keeps open against writers until the
+// save. Linux: a read lease, whose end holds back a program's open for
+// writing until file is closed; where there is none (it needs the file's
+// owner and a file system that has them), an inotify watch on its writes
+// (reading it is enough), which misses a program that had it open before
+// and writes only later. Windows: the open itself already. Empty when a
+// guard holds; std::errc::resource_unavailable_try_again when a program
+// has the file open for writing now (a lease tells); else no guard.
 std::error_code GuardAgainstWriters(NativeFile file);
 
 // False once a program opened file for writing (a lease) or wrote it (a
-// watch) since the guard. One call.
+// watch) since the guard.
 bool GuardHolds(NativeFile file);
 
-// Whether the guard would have refused a program that had the file open for
-// writing before: true for a lease (and on Windows), false for a watch.
+// Whether the guard refuses a program that had the file open for writing
+// before: true for a lease (and on Windows), false for a watch.
 bool GuardSeesEarlierWriters(NativeFile file);
 
 // Whether the rename may replace the file the load holds open (not on
@@ -162,103 +144,93 @@ std::error_code FlushToDisk(NativeFile file);
 // Close(NoFile) does nothing.
 std::error_code Close(NativeFile file);
 
-// Creates the save's temporary at path in one attempt: a new file (never
-// over an existing one or through a link), startMode before the umask
-// (ModeToStartWith), held from the moment it can be seen at path for as
-// long as it is open (an advisory lock on POSIX, no sharing on Windows), so
-// that another run tells a save under way from a killed save's leftover.
-// On POSIX it is also marked as a save's unfinished copy (a fixed access
-// time no write changes, which every file system stores, FAT's date-only
-// one too), so that a later run tells it from anything else that comes to
-// the name (the game's save an exchange put there); a file system that
-// takes no times leaves it unmarked, which is no failure.
-// std::errc::file_exists when something is at path (or another run took
-// it away before it was held). created: its status.
+// Creates the save's temporary at path in one attempt, never over a file
+// or through a link, startMode before the umask, held while open (a lock
+// on POSIX, no sharing on Windows) so that another run tells a save under
+// way from a killed save's leftover. POSIX also marks it as a save's
+// unfinished copy (its access time, where the file system keeps one), so
+// that a later run tells it from anything else that comes to the name
+// (the game's save an exchange put there). std::errc::file_exists when
+// something is at path (or another run took it away before it was held).
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
                                 FileStatus& created);
 
-// What is at the temporary's name of a pet, for a save or a rescue that
-// finds something there.
+// What is at the temporary's name of a pet.
 enum class AtTemporaryName {
-  Nothing,            // nothing is there (any more): the name is free
-  Removed,            // a temporary abandoned by a killed save; it was removed
+  Nothing,            // nothing is there (any more, or it was removed)
   HeldBySave,         // a running save holds it
   NotAFile,           // a folder, pipe, link or other thing that is not a file
   OthersFile,         // another user's file, which a rescue never removes,
                       // though the folder would let this user (POSIX)
   OthersFileKeptOut,  // another user's file, which the folder (sticky)
                       // keeps this user from removing too (POSIX)
-  Leftover,           // (LookAtTemporaryName only) a file ClearAbandoned would
-                      // remove, or find held by a running save
+  Leftover,           // (DryRun only) a file a clearing would remove, or
+                      // find held by a running save
   NoUnfinishedCopy,   // this user's file, held by no save, that is neither
                       // marked as a save's unfinished copy nor empty: the
                       // game's save or the old pet an exchange put there,
                       // or anything else; never removed (POSIX)
 };
-// Looks at path once and removes a regular file of this user's there that
-// no running save holds and that is a save's unfinished copy (marked by
-// CreateTemporary, or empty: a kill before the mark leaves it so); another
-// user's file is left, whatever the folder allows, and so is any other
-// file (NoUnfinishedCopy), unless savesOwn (a save's own temporary, which
-// may be the pet owner's already and unmarked). Fails only when the look or
-// the removal fails. owner: the file's, for OthersFile and
-// OthersFileKeptOut.
-std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
-                               std::uint32_t& owner, bool savesOwn = false);
 
-// ClearAbandoned's look and answer for a dry run (NotAFile, another user's
-// file and NoUnfinishedCopy included), changing, removing and locking
-// nothing: what it would remove or find held is Leftover. folder holds path.
-std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
-                                    AtTemporaryName& found, std::uint32_t& owner);
+// Which regular file at the temporary's name, held by no running save,
+// ClearAbandoned removes.
+enum class Clearing {
+  Abandoned,  // this user's, and a save's unfinished copy (marked by
+              // CreateTemporary, or empty: a kill before the mark)
+  SavesOwn,   // any: the save's own, perhaps the pet owner's already, unmarked
+  DryRun,     // none: Abandoned's answer, opening, locking and removing nothing
+};
+
+// Looks at path once and removes what how says. owner: the file's, for
+// OthersFile and OthersFileKeptOut. Fails only when the look or the
+// removal fails.
+std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
+                               std::uint32_t& owner, Clearing how = Clearing::Abandoned);
 
 // Removes the temporary at path while still held, then closes it, so that
 // no other run takes it over in between. A name already gone is no failure.
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept;
 
 // Takes CreateTemporary's mark off the held temporary just before it
-// replaces the pet file (the current time), so that an exchange never
-// brings a marked file to the temporary's name. Empty where there is no
-// mark; Windows, whose temporaries are never exchanged, has none.
+// replaces the pet file, so that an exchange never brings a marked file to
+// the temporary's name. Empty where there is no mark (Windows).
 std::error_code UnmarkTemporary(NativeFile temporary);
 
 // Exchanges the temporary (flushed, still held) with the file at target in
-// one step a crash leaves undone or done (renameat2 RENAME_EXCHANGE); the
-// same call exchanges them back. std::errc::no_such_file_or_directory
-// when nothing is at target; std::errc::not_supported or another error
-// where files cannot be exchanged: the core renames instead.
+// one step a crash leaves undone or done; the same call exchanges them
+// back. std::errc::no_such_file_or_directory when nothing is at target;
+// std::errc::not_supported or another error where files cannot be
+// exchanged: the core renames instead.
 std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target);
 
 // Renames the temporary (flushed, still held, and left open) over the file
 // at target, resolved, in one step a crash leaves undone or done (on
-// Windows, a temporary shared for deletion alone can be renamed while held;
-// a sharing violation on it means a save is under way).
+// Windows, a sharing violation on it means a save is under way).
 std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& temporaryPath,
                                      const std::string& target);
 
-// Where files cannot be exchanged, the pet file is moved aside first (and
-// put back, if need be) by MoveToFreeName, then the temporary brought to
-// its name by MoveWithoutReplacing.
+// Where files cannot be exchanged, the pet file is moved aside (and put
+// back, if need be) by MoveToFreeName, then the temporary brought to its
+// name by MoveWithoutReplacing.
 //
-// Renames from to to, never over a file there (std::errc::file_exists):
-// RENAME_NOREPLACE, or where the file system has no such flag a rename just
-// after a look that to is free. The file keeps its identity, so that an
-// open waiting on the load's guard still reaches it. std::errc::not_supported
-// where the save renames over the pet file instead (Windows).
+// Renames from to to, never over a file there (std::errc::file_exists;
+// without RENAME_NOREPLACE, a rename just after a look that to is free),
+// keeping the file's identity, so that an open waiting on the load's guard
+// still reaches it. std::errc::not_supported on Windows, where the save
+// renames over the pet file instead.
 std::error_code MoveToFreeName(const std::string& from, const std::string& to);
 
 // Gives the file at from the name to, never over a file there, even one
 // that takes the name meanwhile (a game's save by rename): then
-// std::errc::file_exists, and that file stays. RENAME_NOREPLACE where the
-// file system has it; else a link (NTFS), or a copy into a new file at to,
-// flushed and checked to be still at to (FAT, exFAT), after which from
-// still holds its file (fromStays) for the caller to remove. A copy that
-// fails is removed.
+// std::errc::file_exists, and that file stays. Where the file system
+// cannot rename so, a link (NTFS) or a copy into a new file at to, flushed
+// and checked to be still at to (FAT, exFAT), after which from still
+// holds its file (fromStays) for the caller to remove. A copy that fails
+// is removed.
 std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
                                      bool& fromStays);
 
-// Removes the old pet an exchange left at the temporary's name; a name
-// already gone is no failure.
+// Removes the file at path; a name already gone is no failure.
 std::error_code RemoveFile(const std::string& path);
 
 // Makes the folder's entries durable (nothing where the system has no such step).

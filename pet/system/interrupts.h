@@ -24,7 +24,6 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
 
-// Where a save is; pet/save_pet.cpp says what each state leaves on disk.
 enum class SaveState : int {
   NothingYet,  // no save, or one with nothing of its own at the temporary's name
   Created,     // the temporary made and held, being written

@@ -8,18 +8,17 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include "pet/system/linux/pet_watch.h"
 
 namespace pet::system {
 
@@ -28,6 +27,9 @@ const std::string_view FolderSeparators = "/";
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// The error of a call that returned result, negative on failure.
+std::error_code Checked(long result) { return result < 0 ? LastError() : std::error_code(); }
 
 FileStatus StatusFrom(const struct stat& status) {
   FileStatus result;
@@ -109,6 +111,28 @@ bool LeaseBreakIsHarmless() {
   return harmless;
 }
 
+// The guard where the kernel gives no lease, one at a time.
+struct Watch {
+  int descriptor = -1;  // the file watched
+  int events = -1;      // the inotify instance
+  bool written = false;
+};
+Watch Watched;
+
+// What the rescue never does to the file it loaded (it only reads it, and
+// moves it by renaming): any of these is another program writing it. A
+// truncation shows as a modification; a save by rename over the pet
+// changes which file its name holds, which the save's own checks see.
+constexpr std::uint32_t WriterEvents = IN_MODIFY | IN_CLOSE_WRITE;
+
+bool IsWatched(int descriptor) { return descriptor >= 0 && Watched.descriptor == descriptor; }
+
+void EndWatch(int descriptor) noexcept {
+  if (!IsWatched(descriptor)) return;
+  ::close(Watched.events);
+  Watched = {};
+}
+
 // Whether a sticky folder keeps this user from removing or renaming over a
 // file of owner's there (only its owner, the folder's and root may).
 bool StickyFolderKeepsOut(const struct stat& folder, std::uint32_t owner) {
@@ -116,38 +140,10 @@ bool StickyFolderKeepsOut(const struct stat& folder, std::uint32_t owner) {
   return user != 0 && (folder.st_mode & S_ISVTX) != 0 && user != folder.st_uid && user != owner;
 }
 
-// Another user's file at a temporary's name, never removed (a rescue of
-// theirs may be running): one the folder would let this user remove, or
-// one it keeps this user from.
-AtTemporaryName OthersFileIn(const std::string& folder, std::uint32_t owner) {
-  struct stat holder {};
-  const bool keptOut = ::stat(folder.c_str(), &holder) != 0 || StickyFolderKeepsOut(holder, owner);
-  return keptOut ? AtTemporaryName::OthersFileKeptOut : AtTemporaryName::OthersFile;
-}
-
-// The folder that holds the file at path.
 std::string FolderHolding(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The first look at a temporary's name, never following a link: found is
-// Nothing (named all zero) or NotAFile, else named is the regular file
-// there and owner its owner.
-std::error_code FirstLook(const std::string& path, struct stat& named, AtTemporaryName& found,
-                          std::uint32_t& owner) {
-  found = AtTemporaryName::Nothing;
-  if (::lstat(path.c_str(), &named) != 0) {
-    named = {};
-    return errno == ENOENT ? std::error_code() : LastError();
-  }
-  if (S_ISREG(named.st_mode)) {
-    owner = named.st_uid;
-  } else {
-    found = AtTemporaryName::NotAFile;
-  }
-  return {};
 }
 
 // The access time that marks a save's unfinished copy, which no write
@@ -169,78 +165,52 @@ bool IsUnfinishedCopy(const struct stat& status) {
   return status.st_size == 0 || CarriesMark(status);
 }
 
-// Whether renameat2 failed for its flag: file systems without the exchange
-// and RENAME_NOREPLACE (FAT, exFAT and NTFS through FUSE, NFS, ...) say
-// EINVAL.
-bool HasNoRenameFlags(int error) {
+// renameat2 with flag; std::errc::not_supported where the file system has
+// no such flag (FAT, exFAT and NTFS through FUSE, NFS, ... say EINVAL).
+std::error_code RenameWith(const std::string& from, const std::string& to, unsigned flag) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flag) == 0) return {};
   // ENOTSUP is EOPNOTSUPP on Linux.
-  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-// Whether link() failed because the file system has no hard links.
-bool HasNoLinks(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
-
-int RenameWith(const std::string& from, const std::string& to, unsigned flags) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    return std::make_error_code(std::errc::not_supported);
+  }
+  return LastError();
 }
 
 bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Reads all of the file at path into bytes.
-std::error_code ReadWhole(const std::string& path, std::vector<char>& bytes, mode_t& mode) {
-  const int source =
-      RetriedOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
-  if (source < 0) return LastError();
-  std::error_code error;
-  struct stat status {};
-  if (::fstat(source, &status) != 0) {
-    error = LastError();
-  } else {
-    mode = status.st_mode & 0777;
-    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
-    std::size_t done = 0;
-    for (;;) {
-      if (done == bytes.size()) bytes.resize(bytes.size() * 2);
-      const ssize_t n = RetriedOnInterrupt(
-          [&] { return ::read(source, bytes.data() + done, bytes.size() - done); });
-      if (n < 0) error = LastError();
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-  }
-  ::close(source);
-  return error;
-}
-
-// Writes all of bytes to file, then flushes it.
-std::error_code WriteWhole(int file, const std::vector<char>& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n =
-        RetriedOnInterrupt([&] { return ::write(file, bytes.data() + done, bytes.size() - done); });
-    if (n < 0) return LastError();
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(file) != 0) return LastError();
-  return {};
-}
-
-// from's bytes in a new file at to, never opened over one: where nothing
-// can be renamed or linked without replacing (FAT, exFAT). Read first, so
-// that the name holds an empty file for a moment only: a driver that
-// writes by name (fusefat) would write into a file renamed over it. A
-// rename by someone else over the copy meanwhile wins: file_exists.
+// Read first, so that the name holds an empty file for a moment only: a
+// driver that writes by name (fusefat) would write into a file renamed over
+// it. A rename by someone else over the copy meanwhile wins: file_exists.
 std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
+  NativeFile source = NoFile;
+  FileStatus status;
+  if (const std::error_code error = OpenReadOnly(from, O_NOFOLLOW, source, status)) return error;
+  // Its size and whatever it grew by since, to the end.
+  const std::size_t size = static_cast<std::size_t>(status.Size) + 1;
   std::vector<char> bytes;
-  mode_t mode = 0;
-  if (const std::error_code error = ReadWhole(from, bytes, mode)) return error;
+  ssize_t n = 0;
+  do {
+    const std::size_t done = bytes.size();
+    bytes.resize(done + size);
+    n = RetriedOnInterrupt([&] { return ::read(static_cast<int>(source), &bytes[done], size); });
+    bytes.resize(done + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  } while (n > 0);
+  std::error_code error = Checked(n);
+  ::close(static_cast<int>(source));
+  if (error) return error;
   const int copy = RetriedOnInterrupt([&] {
-    return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(status.Rights.Mode & 0777));
   });
   if (copy < 0) return LastError();
-  std::error_code error = WriteWhole(copy, bytes);
+  for (std::size_t done = 0; !error && done < bytes.size();) {
+    n = RetriedOnInterrupt([&] { return ::write(copy, &bytes[done], bytes.size() - done); });
+    error = Checked(n);
+    if (!error) done += static_cast<std::size_t>(n);
+  }
+  if (!error) error = Checked(::fsync(copy));
   struct stat made {};
   struct stat named {};
   const bool stillThere =
@@ -273,7 +243,6 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
 }
 
 std::error_code OpenFile(const std::string& path, Access, NativeFile& file, FileStatus& opened) {
-  // Read-only for a rescue too: the save writes a new file and renames it.
   return OpenReadOnly(path, 0, file, opened);
 }
 
@@ -324,8 +293,7 @@ std::error_code CheckFileAllowsWriting(const std::string& path, NativeFile opene
   // The owner's access list entry is the owner's mode bits, whose write bit
   // the caller checked: the owner, and root, may write it.
   if (user == 0 || user == status.Rights.Owner) return {};
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
-  return {};
+  return Checked(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS));
 }
 
 std::uint32_t EffectiveUser() { return ::geteuid(); }
@@ -354,8 +322,6 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
   return Counted(n, done);
 }
 
-const bool KeepsLoadedFileOpen = true;
-
 std::error_code GuardAgainstWriters(NativeFile file) {
   const int descriptor = static_cast<int>(file);
   // A file just opened: a watch left on its number was of another file.
@@ -367,16 +333,38 @@ std::error_code GuardAgainstWriters(NativeFile file) {
     if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) return {};
     if (errno == EAGAIN) return LastError();
   }
-  // No lease: the writes themselves are watched.
-  return WatchForWriters(descriptor);
+  // No lease: the writes themselves are watched, through the open file so
+  // that the watch is on the file loaded whatever its name holds by now.
+  EndWatch(Watched.descriptor);
+  const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (events < 0) return LastError();
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  if (::inotify_add_watch(events, self.c_str(), WriterEvents) < 0) {
+    const std::error_code error = LastError();
+    ::close(events);
+    return error;
+  }
+  Watched = {descriptor, events, false};
+  return {};
 }
 
 bool GuardHolds(NativeFile file) {
   const int descriptor = static_cast<int>(file);
-  if (IsWatched(descriptor)) return !WrittenSinceWatched(descriptor);
   // While an opener waits for the lease to end, it shows as F_UNLCK: the
   // type it is being broken to.
-  return ::fcntl(descriptor, F_GETLEASE) == F_RDLCK;
+  if (!IsWatched(descriptor)) return ::fcntl(descriptor, F_GETLEASE) == F_RDLCK;
+  alignas(inotify_event) char queued[4096];
+  for (;;) {
+    const ssize_t n =
+        RetriedOnInterrupt([&] { return ::read(Watched.events, queued, sizeof queued); });
+    if (n <= 0) return !Watched.written;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(queued + at);
+      // A queue that overflowed may have lost a write.
+      if ((event->mask & (WriterEvents | IN_Q_OVERFLOW)) != 0) Watched.written = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
 }
 
 bool GuardSeesEarlierWriters(NativeFile file) { return !IsWatched(static_cast<int>(file)); }
@@ -390,16 +378,12 @@ std::error_code Write(NativeFile file, const std::uint8_t* buffer, std::int32_t 
   return Counted(n, done);
 }
 
-std::error_code FlushToDisk(NativeFile file) {
-  if (::fsync(static_cast<int>(file)) != 0) return LastError();
-  return {};
-}
+std::error_code FlushToDisk(NativeFile file) { return Checked(::fsync(static_cast<int>(file))); }
 
 std::error_code Close(NativeFile file) {
   EndWatch(static_cast<int>(file));
   // Not retried on EINTR: Linux has closed the descriptor by then.
-  if (file != NoFile && ::close(static_cast<int>(file)) != 0) return LastError();
-  return {};
+  return file == NoFile ? std::error_code() : Checked(::close(static_cast<int>(file)));
 }
 
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
@@ -424,8 +408,7 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
     ::close(descriptor);
     return error;
   }
-  // Where the file system takes no times, the copy stays unmarked: a kill
-  // then leaves it to be named, not removed.
+  // Unchecked: a file system that takes no times leaves the copy unmarked.
   const struct timespec marked[2] = {{UnfinishedMark, 0}, {0, UTIME_OMIT}};
   ::futimens(descriptor, marked);
   file = descriptor;
@@ -434,71 +417,54 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode
 }
 
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
-                               std::uint32_t& owner, bool savesOwn) {
+                               std::uint32_t& owner, Clearing how) {
+  found = AtTemporaryName::Nothing;
   struct stat named {};
-  if (const std::error_code error = FirstLook(path, named, found, owner);
-      error || !S_ISREG(named.st_mode)) {
-    return error;
-  }
-  const auto othersFile = [&](uid_t fileOwner) {
-    if (savesOwn || fileOwner == ::geteuid()) return false;
-    owner = fileOwner;
-    found = OthersFileIn(FolderHolding(path), owner);
+  if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? std::error_code() : LastError();
+  // Another user's file is never opened, locked or removed, whatever the
+  // folder would allow (a rescue of theirs may be running).
+  const auto othersFile = [&](const struct stat& file) {
+    if (how == Clearing::SavesOwn || file.st_uid == ::geteuid()) return false;
+    owner = file.st_uid;
+    struct stat folder {};
+    const bool keptOut =
+        ::stat(FolderHolding(path).c_str(), &folder) != 0 || StickyFolderKeepsOut(folder, owner);
+    found = keptOut ? AtTemporaryName::OthersFileKeptOut : AtTemporaryName::OthersFile;
     return true;
   };
-  // Never opened, locked or removed, whatever the folder would allow.
-  if (othersFile(named.st_uid)) return {};
+  if (!S_ISREG(named.st_mode)) {
+    found = AtTemporaryName::NotAFile;
+    return {};
+  }
+  if (othersFile(named)) return {};
+  if (how == Clearing::DryRun) {
+    found = IsUnfinishedCopy(named) ? AtTemporaryName::Leftover : AtTemporaryName::NoUnfinishedCopy;
+    return {};
+  }
   // Looked into, never following a link or waiting.
   const int descriptor =
       ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    // Gone meanwhile: its save finished or gave up.
-    found = AtTemporaryName::Nothing;
-    return errno == ENOENT ? std::error_code() : LastError();
-  }
+  // Gone meanwhile: its save finished or gave up.
+  if (descriptor < 0) return errno == ENOENT ? std::error_code() : LastError();
   std::error_code result;
   struct stat held {};
-  found = AtTemporaryName::Nothing;
-  if (TryLock(descriptor) != 0) {
-    if (errno == EWOULDBLOCK) {
-      found = AtTemporaryName::HeldBySave;
-    } else {
-      result = LastError();
-    }
-  } else if (::fstat(descriptor, &held) != 0) {
+  const bool locked = TryLock(descriptor) == 0;
+  if (!locked && errno == EWOULDBLOCK) {
+    found = AtTemporaryName::HeldBySave;
+  } else if (!locked || ::fstat(descriptor, &held) != 0) {
     result = LastError();
-  } else if (othersFile(held.st_uid)) {
+  } else if (othersFile(held)) {
     // Given to another user meanwhile.
-  } else if (!savesOwn && !IsUnfinishedCopy(held)) {
+  } else if (how != Clearing::SavesOwn && !IsUnfinishedCopy(held)) {
     // Perhaps the game's save, which an exchange brought here: kept.
     found = AtTemporaryName::NoUnfinishedCopy;
   } else if (::lstat(path.c_str(), &named) == 0 && SameFile(named, held)) {
     // Still the file locked here, so no save can be writing it: remove it
     // while the lock keeps others away.
-    if (::unlink(path.c_str()) == 0) {
-      found = AtTemporaryName::Removed;
-    } else if (errno != ENOENT) {
-      result = LastError();
-    }
+    result = RemoveFile(path);
   }
   ::close(descriptor);
   return result;
-}
-
-std::error_code LookAtTemporaryName(const std::string& path, const std::string& folder,
-                                    AtTemporaryName& found, std::uint32_t& owner) {
-  struct stat named {};
-  if (const std::error_code error = FirstLook(path, named, found, owner);
-      error || !S_ISREG(named.st_mode)) {
-    return error;
-  }
-  // ClearAbandoned's answer for another user's file, which it never opens.
-  if (owner != ::geteuid()) {
-    found = OthersFileIn(folder, owner);
-  } else {
-    found = IsUnfinishedCopy(named) ? AtTemporaryName::Leftover : AtTemporaryName::NoUnfinishedCopy;
-  }
-  return {};
 }
 
 std::error_code RemoveTemporary(NativeFile file, const std::string& path) noexcept {
@@ -518,49 +484,43 @@ std::error_code UnmarkTemporary(NativeFile temporary) {
 }
 
 std::error_code ExchangeWithTemporary(const std::string& temporaryPath, const std::string& target) {
-  if (RenameWith(temporaryPath, target, RENAME_EXCHANGE) == 0) return {};
-  if (HasNoRenameFlags(errno)) return std::make_error_code(std::errc::not_supported);
-  return LastError();
+  return RenameWith(temporaryPath, target, RENAME_EXCHANGE);
 }
 
 std::error_code ReplaceWithTemporary(NativeFile, const std::string& temporaryPath,
                                      const std::string& target) {
-  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return LastError();
-  return {};
+  return Checked(::rename(temporaryPath.c_str(), target.c_str()));
 }
 
 std::error_code MoveToFreeName(const std::string& from, const std::string& to) {
-  if (RenameWith(from, to, RENAME_NOREPLACE) == 0) return {};
-  if (!HasNoRenameFlags(errno)) return LastError();
+  const std::error_code error = RenameWith(from, to, RENAME_NOREPLACE);
+  if (error != std::errc::not_supported) return error;
   struct stat there {};
   if (::lstat(to.c_str(), &there) == 0) return std::make_error_code(std::errc::file_exists);
   if (errno != ENOENT) return LastError();
-  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
-  return {};
+  return Checked(::rename(from.c_str(), to.c_str()));
 }
 
 std::error_code MoveWithoutReplacing(const std::string& from, const std::string& to,
                                      bool& fromStays) {
-  fromStays = false;
-  if (RenameWith(from, to, RENAME_NOREPLACE) == 0) return {};
-  if (!HasNoRenameFlags(errno)) return LastError();
-  fromStays = true;
+  const std::error_code error = RenameWith(from, to, RENAME_NOREPLACE);
+  fromStays = error == std::errc::not_supported;
+  if (!fromStays) return error;
   if (::link(from.c_str(), to.c_str()) == 0) return {};
-  if (!HasNoLinks(errno)) return LastError();
+  // EPERM and the others: a file system without hard links.
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
   return CopyToNewFile(from, to);
 }
 
 std::error_code RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return LastError();
-  return {};
+  return ::unlink(path.c_str()) != 0 && errno != ENOENT ? LastError() : std::error_code();
 }
 
 std::error_code SyncFolder(const std::string& folder) {
   const int descriptor = RetriedOnInterrupt(
       [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (descriptor < 0) return LastError();
-  std::error_code result;
-  if (::fsync(descriptor) != 0) result = LastError();
+  const std::error_code result = Checked(::fsync(descriptor));
   ::close(descriptor);
   return result;
 }

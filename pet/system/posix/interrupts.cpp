@@ -1,5 +1,3 @@
-// Removes a save's temporary when a signal ends the process, whichever
-// thread the signal reaches.
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -125,7 +123,6 @@ InterruptsHeld::~InterruptsHeld() {
 void EnterCreated(const std::string& name) noexcept {
   TemporaryName[0] = '\0';
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  // A longer name cannot be kept; the next save of the pet removes the file.
   if (name.size() < sizeof TemporaryName) std::memcpy(TemporaryName, name.c_str(), name.size() + 1);
   EnterSaveState(SaveState::Created);
 }

@@ -298,8 +298,6 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
   return error;
 }
 
-const bool KeepsLoadedFileOpen = true;
-
 // The rescue's open (OpenFile) keeps writers out by itself.
 std::error_code GuardAgainstWriters(NativeFile) { return {}; }
 
@@ -354,7 +352,7 @@ std::error_code CreateTemporary(const std::string& path, std::uint32_t, NativeFi
 }
 
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, std::uint32_t&,
-                               bool) {
+                               Clearing how) {
   const std::wstring wide = text::ToWide(path);
   found = AtTemporaryName::Nothing;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -363,6 +361,13 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, 
   }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     found = AtTemporaryName::NotAFile;
+    return {};
+  }
+  // A dry run leaves the exclusive open out: it would turn a save that
+  // starts meanwhile away. Any file there is one a clearing removes or a
+  // running save holds.
+  if (how == Clearing::DryRun) {
+    found = AtTemporaryName::Leftover;
     return {};
   }
   // A running save holds its temporary shared for nothing but removal, so
@@ -380,23 +385,6 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found, 
     return LastError();
   }
   ::CloseHandle(handle);
-  found = AtTemporaryName::Removed;
-  return {};
-}
-
-std::error_code LookAtTemporaryName(const std::string& path, const std::string&,
-                                    AtTemporaryName& found, std::uint32_t&) {
-  found = AtTemporaryName::Nothing;
-  const DWORD attributes = ::GetFileAttributesW(text::ToWide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return IsNotFound(::GetLastError()) ? std::error_code() : LastError();
-  }
-  // ClearAbandoned's exclusive open is left out: it would turn a save that
-  // starts meanwhile away. Any file there is one it removes or a running
-  // save holds.
-  found = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
-              ? AtTemporaryName::NotAFile
-              : AtTemporaryName::Leftover;
   return {};
 }
 
