@@ -189,7 +189,10 @@ std::string Hex(std::uint32_t value) {
 // The marker of a step as the game writes it.
 std::string Shown(std::string_view marker) {
   if (marker == TextEnd) return "NUL byte";
-  return "\"" + std::string(marker.substr(0, marker.size() - 1)) + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "\"" + string.
+  std::string shown(1, '"');
+  shown.append(marker.substr(0, marker.size() - 1));
+  return shown += '"';
 }
 
 void RefuseBrokenChecksums(const std::string& path, const GameChecksums& sums) {
