@@ -56,19 +56,35 @@ auto RetriedOnInterrupt(Call call) {
   return result;
 }
 
+int TryLock(int descriptor) {
+  return RetriedOnInterrupt([descriptor] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
+}
+
+// Opens path and looks at what it opened, first taking its lock without
+// waiting where lock says: the descriptor, or -1 and errno (EWOULDBLOCK:
+// another run holds the lock).
+int OpenAndLook(const std::string& path, int flags, struct stat& status, bool lock = false,
+                mode_t mode = 0) {
+  const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags, mode); });
+  if (descriptor < 0 ||
+      ((!lock || TryLock(descriptor) == 0) && ::fstat(descriptor, &status) == 0)) {
+    return descriptor;
+  }
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+  return -1;
+}
+
+// A pipe or device is opened without waiting on it (regular files ignore
+// O_NONBLOCK).
+constexpr int ReadOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 std::error_code OpenReadOnly(const std::string& path, int extraFlags, NativeFile& file,
                              FileStatus& opened) {
-  // A pipe or device is opened without waiting on it (regular files ignore
-  // O_NONBLOCK).
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
-  const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags); });
-  if (descriptor < 0) return LastError();
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    const std::error_code error = LastError();
-    ::close(descriptor);
-    return error;
-  }
+  const int descriptor = OpenAndLook(path, ReadOnly | extraFlags, status);
+  if (descriptor < 0) return LastError();
   file = descriptor;
   opened = StatusFrom(status);
   return {};
@@ -79,10 +95,6 @@ std::error_code Counted(ssize_t n, std::int32_t& done) {
   if (n < 0) return LastError();
   done = static_cast<std::int32_t>(n);
   return {};
-}
-
-int TryLock(int descriptor) {
-  return RetriedOnInterrupt([descriptor] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
 }
 
 bool IsOnReadOnlyFileSystem(const std::string& path) {
@@ -184,25 +196,25 @@ bool SameFile(const struct stat& one, const struct stat& other) {
 // driver that writes by name (fusefat) would write into a file renamed over
 // it. A rename by someone else over the copy meanwhile wins: file_exists.
 std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
-  NativeFile source = NoFile;
-  FileStatus status;
-  if (const std::error_code error = OpenReadOnly(from, O_NOFOLLOW, source, status)) return error;
+  struct stat status {};
+  const int source = OpenAndLook(from, ReadOnly | O_NOFOLLOW, status);
+  if (source < 0) return LastError();
   // Its size and whatever it grew by since, to the end.
-  const std::size_t size = static_cast<std::size_t>(status.Size) + 1;
+  const std::size_t size = static_cast<std::size_t>(status.st_size) + 1;
   std::vector<char> bytes;
   ssize_t n = 0;
   do {
     const std::size_t done = bytes.size();
     bytes.resize(done + size);
-    n = RetriedOnInterrupt([&] { return ::read(static_cast<int>(source), &bytes[done], size); });
+    n = RetriedOnInterrupt([&] { return ::read(source, &bytes[done], size); });
     bytes.resize(done + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   } while (n > 0);
   std::error_code error = Checked(n);
-  ::close(static_cast<int>(source));
+  ::close(source);
   if (error) return error;
   const int copy = RetriedOnInterrupt([&] {
     return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(status.Rights.Mode & 0777));
+                  status.st_mode & 0777);
   });
   if (copy < 0) return LastError();
   for (std::size_t done = 0; !error && done < bytes.size();) {
@@ -388,25 +400,15 @@ std::error_code Close(NativeFile file) {
 
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
                                 FileStatus& created) {
-  const int descriptor = RetriedOnInterrupt([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(startMode & 0777));
-  });
-  if (descriptor < 0) return LastError();
+  struct stat status {};
+  const int descriptor = OpenAndLook(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     status, true, static_cast<mode_t>(startMode & 0777));
+  if (descriptor < 0 && errno != EWOULDBLOCK) return LastError();
   // Between the creation and the lock another run may find the file, take
   // it for abandoned and remove it: then the file held here has no name.
-  struct stat status {};
-  std::error_code error;
-  if (TryLock(descriptor) != 0) {
-    error = errno == EWOULDBLOCK ? std::make_error_code(std::errc::file_exists) : LastError();
-  } else if (::fstat(descriptor, &status) != 0) {
-    error = LastError();
-  } else if (status.st_nlink == 0) {
-    error = std::make_error_code(std::errc::file_exists);
-  }
-  if (error) {
-    ::close(descriptor);
-    return error;
+  if (descriptor < 0 || status.st_nlink == 0) {
+    if (descriptor >= 0) ::close(descriptor);
+    return std::make_error_code(std::errc::file_exists);
   }
   // Unchecked: a file system that takes no times leaves the copy unmarked.
   const struct timespec marked[2] = {{UnfinishedMark, 0}, {0, UTIME_OMIT}};
@@ -442,18 +444,16 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
     return {};
   }
   // Looked into, never following a link or waiting.
-  const int descriptor =
-      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // Gone meanwhile: its save finished or gave up.
-  if (descriptor < 0) return errno == ENOENT ? std::error_code() : LastError();
-  std::error_code result;
   struct stat held {};
-  const bool locked = TryLock(descriptor) == 0;
-  if (!locked && errno == EWOULDBLOCK) {
-    found = AtTemporaryName::HeldBySave;
-  } else if (!locked || ::fstat(descriptor, &held) != 0) {
-    result = LastError();
-  } else if (othersFile(held)) {
+  const int descriptor = OpenAndLook(path, ReadOnly | O_NOFOLLOW, held, true);
+  if (descriptor < 0) {
+    const bool locked = errno == EWOULDBLOCK;
+    if (locked) found = AtTemporaryName::HeldBySave;
+    // Or gone meanwhile: its save finished or gave up.
+    return locked || errno == ENOENT ? std::error_code() : LastError();
+  }
+  std::error_code result;
+  if (othersFile(held)) {
     // Given to another user meanwhile.
   } else if (how != Clearing::SavesOwn && !IsUnfinishedCopy(held)) {
     // Perhaps the game's save, which an exchange brought here: kept.
