@@ -1,13 +1,11 @@
 #pragma once
 
 // The file calls under the pet file core, which holds all policy and every
-// message; pet/system/linux/ (with pet/system/posix/) and
-// pet/system/windows/ implement them, CMake builds one. Paths are UTF-8.
-// A call that can fail returns a std::error_code, empty on success (errno
-// values in std::generic_category() on POSIX, GetLastError() values in
-// std::system_category() on Windows); the core tests only the std::errc
-// conditions named below. Nothing here throws or prints; the core runs the
-// save's calls through RunSaveStep (pet/system/fault_seam.h).
+// message; pet/system/linux/ (with posix/) or windows/ implements them.
+// Paths are UTF-8. A call that can fail returns a std::error_code, empty on
+// success (errno values in std::generic_category() on POSIX, GetLastError()
+// values in std::system_category() on Windows); the core tests only the
+// std::errc conditions named below. Nothing here throws or prints.
 
 #include <cstdint>
 #include <optional>
@@ -39,8 +37,8 @@ enum class FileKind {
   DeviceName,    // a name Windows keeps for a device in every folder (CON.pet, NUL)
 };
 
-// The pet file's mode bits, owner and group as its load saw them, for the
-// new file of a save (0 on Windows, whose replace keeps its attributes).
+// The pet file's mode bits, owner and group as its load saw them (0 on
+// Windows, whose replace keeps its attributes).
 struct Permissions {
   std::uint32_t Mode = 0;
   std::uint32_t Owner = 0;
@@ -66,10 +64,10 @@ enum class Access { ReadOnly, ReadWrite };
 // nothing at path: std::errc::no_such_file_or_directory.
 std::error_code Examine(const std::string& path, FileStatus& status);
 
-// Opens the existing regular file at path, never creating it, waiting on it
-// or making it a controlling terminal; opened: the status of what was
-// opened. Linux opens read-only for either access; Windows's ReadWrite
-// keeps writers out until it is closed (IsFileInUse when one has it open).
+// Opens the existing regular file at path, never creating it, waiting on it or
+// making it a controlling terminal; opened: its status. Linux opens
+// read-only for either access; Windows's ReadWrite keeps writers out until
+// it is closed (IsFileInUse when one has it open).
 std::error_code OpenFile(const std::string& path, Access access, NativeFile& file,
                          FileStatus& opened);
 
@@ -112,13 +110,13 @@ std::error_code ReadAt(NativeFile file, std::int64_t offset, std::uint8_t* buffe
                        std::int32_t count, std::int32_t& done);
 
 // Guards the file a rescue's load keeps open against writers until the
-// save. Linux: a read lease, whose end holds back a program's open for
+// save. Linux: a read lease, whose break holds back a program's open for
 // writing until file is closed; where there is none (it needs the file's
-// owner and a file system that has them), an inotify watch on its writes
-// (reading it is enough), which misses a program that had it open before
-// and writes only later. Windows: the open itself already. Empty when a
-// guard holds; std::errc::resource_unavailable_try_again when a program
-// has the file open for writing now (a lease tells); else no guard.
+// owner and a file system that has them), an inotify watch on its writes,
+// which misses a program that had it open before and writes only later.
+// Windows: the open itself. Empty when a guard holds;
+// std::errc::resource_unavailable_try_again when a program has the file
+// open for writing now (a lease tells); else no guard.
 std::error_code GuardAgainstWriters(NativeFile file);
 
 // False once a program opened file for writing (a lease) or wrote it (a
@@ -148,9 +146,8 @@ std::error_code Close(NativeFile file);
 // or through a link, startMode before the umask, held while open (a lock
 // on POSIX, no sharing on Windows) so that another run tells a save under
 // way from a killed save's leftover. POSIX also marks it as a save's
-// unfinished copy (its access time, where the file system keeps one), so
-// that a later run tells it from anything else that comes to the name
-// (the game's save an exchange put there). std::errc::file_exists when
+// unfinished copy (its access time), so that a later run tells it from
+// the game's save an exchange put there. std::errc::file_exists when
 // something is at path (or another run took it away before it was held).
 std::error_code CreateTemporary(const std::string& path, std::uint32_t startMode, NativeFile& file,
                                 FileStatus& created);
@@ -160,16 +157,14 @@ enum class AtTemporaryName {
   Nothing,            // nothing is there (any more, or it was removed)
   HeldBySave,         // a running save holds it
   NotAFile,           // a folder, pipe, link or other thing that is not a file
-  OthersFile,         // another user's file, which a rescue never removes,
-                      // though the folder would let this user (POSIX)
-  OthersFileKeptOut,  // another user's file, which the folder (sticky)
-                      // keeps this user from removing too (POSIX)
+  OthersFile,         // another user's file, never removed (POSIX)
+  OthersFileKeptOut,  // the same, in a sticky folder that keeps this user
+                      // from removing it anyway (POSIX)
   Leftover,           // (DryRun only) a file a clearing would remove, or
                       // find held by a running save
-  NoUnfinishedCopy,   // this user's file, held by no save, that is neither
-                      // marked as a save's unfinished copy nor empty: the
-                      // game's save or the old pet an exchange put there,
-                      // or anything else; never removed (POSIX)
+  NoUnfinishedCopy,   // this user's file, held by no save, neither marked
+                      // as a save's unfinished copy nor empty (perhaps the
+                      // game's save an exchange put there): never removed
 };
 
 // Which regular file at the temporary's name, held by no running save,
@@ -182,8 +177,7 @@ enum class Clearing {
 };
 
 // Looks at path once and removes what how says. owner: the file's, for
-// OthersFile and OthersFileKeptOut. Fails only when the look or the
-// removal fails.
+// OthersFile and OthersFileKeptOut.
 std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
                                std::uint32_t& owner, Clearing how = Clearing::Abandoned);
 
@@ -215,9 +209,8 @@ std::error_code ReplaceWithTemporary(NativeFile temporary, const std::string& te
 //
 // Renames from to to, never over a file there (std::errc::file_exists;
 // without RENAME_NOREPLACE, a rename just after a look that to is free),
-// keeping the file's identity, so that an open waiting on the load's guard
-// still reaches it. std::errc::not_supported on Windows, where the save
-// renames over the pet file instead.
+// keeping the file's identity for an open waiting on the load's guard.
+// std::errc::not_supported on Windows, which renames over the pet instead.
 std::error_code MoveToFreeName(const std::string& from, const std::string& to);
 
 // Gives the file at from the name to, never over a file there, even one

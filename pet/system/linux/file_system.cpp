@@ -60,9 +60,8 @@ int TryLock(int descriptor) {
   return RetriedOnInterrupt([descriptor] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
 }
 
-// Opens path and looks at what it opened, first taking its lock without
-// waiting where lock says: the descriptor, or -1 and errno (EWOULDBLOCK:
-// another run holds the lock).
+// Opens path, takes its lock without waiting where lock says and looks at
+// it: the descriptor, or -1 and errno (EWOULDBLOCK: the lock is taken).
 int OpenAndLook(const std::string& path, int flags, struct stat& status, bool lock = false,
                 mode_t mode = 0) {
   const int descriptor = RetriedOnInterrupt([&] { return ::open(path.c_str(), flags, mode); });
@@ -123,7 +122,7 @@ bool LeaseBreakIsHarmless() {
   return harmless;
 }
 
-// The guard where the kernel gives no lease, one at a time.
+// The guard where there is no lease, one at a time.
 struct Watch {
   int descriptor = -1;  // the file watched
   int events = -1;      // the inotify instance
@@ -212,10 +211,9 @@ std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
   std::error_code error = Checked(n);
   ::close(source);
   if (error) return error;
-  const int copy = RetriedOnInterrupt([&] {
-    return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  status.st_mode & 0777);
-  });
+  struct stat made {};
+  const int copy = OpenAndLook(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made,
+                               false, status.st_mode & 0777);
   if (copy < 0) return LastError();
   for (std::size_t done = 0; !error && done < bytes.size();) {
     n = RetriedOnInterrupt([&] { return ::write(copy, &bytes[done], bytes.size() - done); });
@@ -223,10 +221,8 @@ std::error_code CopyToNewFile(const std::string& from, const std::string& to) {
     if (!error) done += static_cast<std::size_t>(n);
   }
   if (!error) error = Checked(::fsync(copy));
-  struct stat made {};
   struct stat named {};
-  const bool stillThere =
-      ::fstat(copy, &made) == 0 && ::lstat(to.c_str(), &named) == 0 && SameFile(made, named);
+  const bool stillThere = ::lstat(to.c_str(), &named) == 0 && SameFile(made, named);
   if (error && stillThere) {
     ::unlink(to.c_str());
   } else if (!error && !stillThere) {
@@ -338,15 +334,12 @@ std::error_code GuardAgainstWriters(NativeFile file) {
   const int descriptor = static_cast<int>(file);
   // A file just opened: a watch left on its number was of another file.
   EndWatch(descriptor);
-  // Fails with EAGAIN while the file is open for writing anywhere; with
-  // EACCES for a user who does not own the file; with EINVAL where the file
-  // system has no leases.
   if (LeaseBreakIsHarmless()) {
     if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) return {};
     if (errno == EAGAIN) return LastError();
   }
-  // No lease: the writes themselves are watched, through the open file so
-  // that the watch is on the file loaded whatever its name holds by now.
+  // No lease: the writes are watched through the open file, whatever its
+  // name holds by now.
   EndWatch(Watched.descriptor);
   const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (events < 0) return LastError();
@@ -423,8 +416,8 @@ std::error_code ClearAbandoned(const std::string& path, AtTemporaryName& found,
   found = AtTemporaryName::Nothing;
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? std::error_code() : LastError();
-  // Another user's file is never opened, locked or removed, whatever the
-  // folder would allow (a rescue of theirs may be running).
+  // Another user's file is never opened, locked or removed: a rescue of
+  // theirs may be running.
   const auto othersFile = [&](const struct stat& file) {
     if (how == Clearing::SavesOwn || file.st_uid == ::geteuid()) return false;
     owner = file.st_uid;
