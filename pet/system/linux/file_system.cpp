@@ -238,14 +238,10 @@ std::error_code Examine(const std::string& path, FileStatus& status) {
   struct stat found {};
   if (::lstat(path.c_str(), &found) != 0) return LastError();
   const bool isLink = S_ISLNK(found.st_mode);
-  if (isLink && ::stat(path.c_str(), &found) != 0) {
-    if (errno != ENOENT) return LastError();
-    status = {};
-    status.Kind = FileKind::DanglingLink;
-    status.IsLink = true;
-    return {};
-  }
-  status = StatusFrom(found);
+  const bool dangling = isLink && ::stat(path.c_str(), &found) != 0;
+  if (dangling && errno != ENOENT) return LastError();
+  status = dangling ? FileStatus{} : StatusFrom(found);
+  if (dangling) status.Kind = FileKind::DanglingLink;
   status.IsLink = isLink;
   return {};
 }
