@@ -257,7 +257,7 @@ class Temporary {
     // A program whose open for writing waits on the guard opened the file
     // the name gave it then: that file goes back too.
     if (!MovedTheFileLoaded(loaded, checkIt, name_)) return Replaced::AnotherFile;
-    return RemoveOldPet(loaded, checkIt, told, name_);
+    return RemoveOldPet(loaded, told, name_);
   }
 
  private:
@@ -281,13 +281,12 @@ class Temporary {
   // The end of a replace: the old pet at old removed (its other names, if
   // any, keep it); an open for writing that reached it just as it was
   // replaced now writes to a file without a name.
-  Replaced RemoveOldPet(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told,
-                        const std::string& old) {
+  Replaced RemoveOldPet(LoadRecord& loaded, ToldAfterReplace& told, const std::string& old) {
     const std::error_code error =
         RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(old); });
     EnterSaveState(SaveState::InPlace);
     TellIfNotRemoved(told, error, old, "the pet file as it was before");
-    if (checkIt && OpenedForWritingSinceLoad(loaded)) {
+    if (OpenedForWritingSinceLoad(loaded)) {
       told.Parts.push_back(OpenedForWritingAsReplaced(path_.Given));
     }
     ReleaseLoadedFile(loaded);
@@ -310,7 +309,7 @@ class Temporary {
     const std::string& given = path_.Given;
     std::error_code error =
         RunSaveStep(SaveStep::MoveAside, [&] { return system::MoveToFreeName(path_.File, aside); });
-    if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
+    if (error == std::errc::not_supported) return RenameOver(loaded);
     if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
     if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
     if (error) throw IoFailure(error, given, "move the pet file aside");
@@ -338,9 +337,7 @@ class Temporary {
       error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
       TellIfNotRemoved(told, error, name_, "a copy of the rescued pet");
     }
-    if (!checkIt || !OpenedForWritingSinceLoad(loaded)) {
-      return RemoveOldPet(loaded, checkIt, told, aside);
-    }
+    if (!OpenedForWritingSinceLoad(loaded)) return RemoveOldPet(loaded, told, aside);
     // Its open found the old pet: what it writes lands at the aside name.
     told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
     ReleaseLoadedFile(loaded);
@@ -366,8 +363,8 @@ class Temporary {
   // Windows: a rename over the pet file. A pet the load still guards is
   // checked just before; a save by the game between the check and the
   // rename is not seen.
-  Replaced RenameOver(const LoadRecord& loaded, bool checkIt) {
-    if (checkIt && loaded.Guarded) {
+  Replaced RenameOver(const LoadRecord& loaded) {
+    if (loaded.Guarded) {
       system::FileStatus now;
       const std::error_code error =
           RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(path_.File, now); });
@@ -460,7 +457,7 @@ PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t link
 
 // The save of PetImage over loaded's pet file. checkIt: the record is of
 // the file loaded, whose changes since are looked for; else it is of a
-// file examined just now, which is replaced as it is.
+// file examined just now (and unguarded), which is replaced as it is.
 void Save(LoadRecord& loaded, bool checkIt) {
   ReleaseLoadedFileAtEnd release{loaded};
   const PetPath& path = loaded.Path;
