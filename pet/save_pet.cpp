@@ -223,10 +223,12 @@ class Temporary {
     throw failure;
   }
 
-  // Removes the temporary of a save that has nothing left to do.
-  void Discard() {
+  // Another rescue that saved these very bytes meanwhile did this save's
+  // work: the temporary goes, the file now there is the one saved.
+  void DoneAlready(LoadRecord& loaded, const system::FileStatus& now) {
     ThrowIfFailed(Remove(), path_.Given, "remove " + name_ + ", the save's unfinished copy",
                   "remove it by hand");
+    RememberSavedFile(loaded, now);
   }
 
   // Puts the temporary in place of the pet file, exchanged where the file
@@ -478,12 +480,6 @@ void Save(LoadRecord& loaded, bool checkIt) {
   const std::uint32_t links = loaded.Status.Links;
   system::FileStatus written;
   ToldAfterReplace told;
-  // Another rescue that saved these very bytes meanwhile did this save's
-  // work.
-  const auto doneAlready = [&](const system::FileStatus& now) {
-    temporary.Discard();
-    RememberSavedFile(loaded, now);
-  };
   try {
     // Written, then OnDisk: every byte, then the pet's permissions (a write
     // clears the set-id bits), then all of it on disk before anything
@@ -503,7 +499,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
     system::FileStatus now;
     if (checkIt && (!loaded.Guarded || !system::ReplacesFilesHeldOpen) &&
         CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
-      return doneAlready(now);
+      return temporary.DoneAlready(loaded, now);
     }
     EnterSaveState(SaveState::Checked);
 
@@ -514,7 +510,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
       // Saved over meanwhile: the game's save stays, unless it is this very
       // pet (another rescue's).
       if (CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
-        return doneAlready(now);
+        return temporary.DoneAlready(loaded, now);
       }
       throw ChangedMeanwhile(given);
     }
