@@ -13,6 +13,10 @@
 
 namespace pet {
 
+Image PetImage;
+std::uint8_t Block[BlockSize];
+FileHandle PetFile;
+
 namespace {
 
 struct AbandonOnFailure {
