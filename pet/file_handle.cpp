@@ -43,9 +43,7 @@ void RefuseIfNoPetFile(const std::string& path, const FileStatus& status) {
 // The status of the pet file at path, with the refusals of what it names.
 FileStatus StatusOfPetFile(const std::string& path) {
   FileStatus status;
-  if (const std::error_code error = system::Examine(path, status)) {
-    throw IoFailure(error, path, "open the pet file");
-  }
+  ThrowIfFailed(system::Examine(path, status), path, "open the pet file");
   RefuseIfNoPetFile(path, status);
   return status;
 }
@@ -54,9 +52,7 @@ FileStatus StatusOfPetFile(const std::string& path) {
 std::string FileLeadTo(const std::string& path, bool isLink) {
   std::string target = path;
   if (!isLink) return target;
-  if (const std::error_code error = system::ResolveLink(path, target)) {
-    throw IoFailure(error, path, "follow the link to the pet file");
-  }
+  ThrowIfFailed(system::ResolveLink(path, target), path, "follow the link to the pet file");
   return target;
 }
 
@@ -137,8 +133,8 @@ FileStatus ExamineForWriting(const std::string& path, std::string& target,
 
 FileHandle::~FileHandle() { Abandon(); }
 
-void FileHandle::Check(const std::error_code& error, const char* action) const {
-  if (error) throw IoFailure(error, displayPath_, action);
+void FileHandle::Check(std::error_code error, const char* action, const char* consequence) const {
+  ThrowIfFailed(error, displayPath_, action, consequence);
 }
 
 const FileStatus& FileHandle::OpenExisting(const std::string& path, Access access,
@@ -209,10 +205,9 @@ std::int32_t FileHandle::Read(std::uint8_t* buffer, std::int32_t count) {
 void FileHandle::Write(const std::uint8_t* buffer, std::int32_t count) {
   while (count > 0) {
     std::int32_t done = 0;
-    if (const std::error_code error = RunSaveStep(
-            SaveStep::WriteBlock, [&] { return system::Write(file_, buffer, count, done); })) {
-      throw IoFailure(error, displayPath_, "write the new copy of the pet", PetAsItWas);
-    }
+    Check(RunSaveStep(SaveStep::WriteBlock,
+                      [&] { return system::Write(file_, buffer, count, done); }),
+          "write the new copy of the pet", PetAsItWas);
     if (done <= 0) {
       throw IoFailure(std::make_error_code(std::errc::io_error), displayPath_,
                       "write the whole new copy of the pet (the system took no more of it)",
@@ -240,10 +235,8 @@ void FileHandle::CopyMetadata(const system::Metadata& pet, const std::string& fo
 void FileHandle::SyncToDisk() {
   // A full disk may show only now (delayed allocation, network and FUSE
   // file systems).
-  if (const std::error_code error =
-          RunSaveStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); })) {
-    throw IoFailure(error, displayPath_, "flush the new copy of the pet to disk", PetAsItWas);
-  }
+  Check(RunSaveStep(SaveStep::SyncToDisk, [this] { return system::FlushToDisk(file_); }),
+        "flush the new copy of the pet to disk", PetAsItWas);
 }
 
 FileStatus FileHandle::WrittenStatus(std::int64_t size) const {

@@ -61,7 +61,7 @@ class FileHandle {
   system::NativeFile Release() noexcept;
 
  private:
-  void Check(const std::error_code& error, const char* action) const;
+  void Check(std::error_code error, const char* action, const char* consequence = "") const;
 
   system::NativeFile file_ = system::NoFile;
   system::FileStatus opened_;

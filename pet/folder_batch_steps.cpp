@@ -80,15 +80,13 @@ std::uint32_t EffectiveUser(FolderFlushBatch* batch) {
 }
 
 bool FolderPassesOnAccessList(FolderFlushBatch* batch, const std::string& folder) {
-  if (!batch) return true;
-  return AskedOnce(batch->Noted().PassesOnAccessList, folder,
-                   [&] { return system::FolderPassesOnAccessList(folder); });
+  return !batch || AskedOnce(batch->Noted().PassesOnAccessList, folder,
+                             [&] { return system::FolderPassesOnAccessList(folder); });
 }
 
 bool FolderPassesOnFlags(FolderFlushBatch* batch, const std::string& folder) {
-  if (!batch) return true;
-  return AskedOnce(batch->Noted().PassesOnFlags, folder,
-                   [&] { return system::FolderPassesOnFlags(folder); });
+  return !batch || AskedOnce(batch->Noted().PassesOnFlags, folder,
+                             [&] { return system::FolderPassesOnFlags(folder); });
 }
 
 }  // namespace pet

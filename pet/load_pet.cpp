@@ -13,6 +13,10 @@
 
 namespace pet {
 
+Image PetImage;
+std::uint8_t Block[BlockSize];
+FileHandle PetFile;
+
 namespace {
 
 struct AbandonOnFailure {
@@ -82,7 +86,6 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
   CheckLoadedLayout(path);
   // A rescue keeps the file open, and its guard, until the save.
   const bool keep = use == LoadFor::Rewriting;
-  const bool guarded = keep && PetFile.Guarded();
   const PetPath resolved = PetPathTo(path, PetFile.Target());
   const system::NativeFile heldOpen = keep ? PetFile.Release() : system::NoFile;
   if (!keep) PetFile.Close();
@@ -91,7 +94,7 @@ LoadedPet LoadPet(const std::string& path, LoadFor use, FolderFlushBatch* batch)
     system::Close(heldOpen);
     RefuseTooShort(path, PetImage.Size);
   }
-  RememberLoadedFile(loaded, resolved, status, heldOpen, guarded);
+  RememberLoadedFile(loaded, resolved, status, heldOpen, PetFile.Guarded());
   return loaded.Handle();
 }
 

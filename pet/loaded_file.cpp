@@ -64,9 +64,7 @@ Match CompareContent(const LoadRecord& loaded, system::NativeFile file, const st
     std::int32_t done = 0;
     const auto wanted =
         static_cast<std::int32_t>(std::min<std::int64_t>(PieceSize, size - position));
-    if (const std::error_code error = system::ReadAt(file, position, Piece, wanted, done)) {
-      throw IoFailure(error, path, CheckAction);
-    }
+    ThrowIfFailed(system::ReadAt(file, position, Piece, wanted, done), path, CheckAction);
     // Cut short since it was examined: no longer the bytes of either.
     if (done == 0) return {false, false};
     const Match piece = MatchPiece(loaded, Piece, position, done);

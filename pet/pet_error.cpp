@@ -25,6 +25,11 @@ PetFileError IoFailure(std::error_code code, std::string_view path, std::string_
   return PetFileError(code, description);
 }
 
+void ThrowIfFailed(std::error_code code, std::string_view path, std::string_view action,
+                   std::string_view consequence) {
+  if (code) throw IoFailure(code, path, action, consequence);
+}
+
 PetFileError Refusal(std::errc code, std::string_view path, std::string_view problem) {
   return PetFileError(std::make_error_code(code), std::string(path) + ": " + std::string(problem));
 }

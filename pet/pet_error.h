@@ -38,6 +38,9 @@ std::string ErrorText(std::error_code code);
 // advice to close the game.
 PetFileError IoFailure(std::error_code code, std::string_view path, std::string_view action,
                        std::string_view consequence = {});
+// Throws that IoFailure when code holds an error.
+void ThrowIfFailed(std::error_code code, std::string_view path, std::string_view action,
+                   std::string_view consequence = {});
 
 // "PATH: PROBLEM", for a file the services refuse on their own judgement.
 PetFileError Refusal(std::errc code, std::string_view path, std::string_view problem);

@@ -82,6 +82,7 @@
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
+#include "pet/interrupt_cleanup.h"
 #include "pet/loaded_file.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
@@ -111,27 +112,6 @@ PetFileError LeftAsideByAnotherRescue(const std::string& path, const std::string
                      " back in place of the pet file; then rescue the pet again");
 }
 
-// For a rescue that saves nothing: lets go of the pet, which it ends, and
-// returns where it is.
-const PetPath& EndWithoutSaving(const LoadedPet& loaded) {
-  LoadRecord& record = RecordOf(loaded);
-  ReleaseLoadedFile(record);
-  return record.Path;
-}
-
-// For a rescue that saves nothing: names what a save cut short left at the
-// aside name, which the save would find in its way, as the save does.
-void RefuseWhatIsLeftAside(const PetPath& path) {
-  const std::string aside = AsideNameFor(path.File);
-  system::FileStatus found;
-  const std::error_code error = system::Examine(aside, found);
-  if (error == std::errc::no_such_file_or_directory) return;
-  if (error && error != std::errc::too_many_symbolic_link_levels) {
-    throw IoFailure(error, path.Given, "look at " + aside + ", where the save moves the pet aside");
-  }
-  throw LeftAsideByAnotherRescue(path.Given, aside);
-}
-
 // What may be in a file at the temporary's name that no save left
 // unfinished (an exchange brings the pet file there for a moment), and
 // what to do with it.
@@ -146,11 +126,9 @@ constexpr char LookAtIt[] =
 AtTemporaryName ClearLeftover(const std::string& name, const std::string& displayPath,
                               std::uint32_t& owner) {
   AtTemporaryName found = AtTemporaryName::Nothing;
-  if (const std::error_code error = RunSaveStep(
-          SaveStep::ClearLeftover, [&] { return system::ClearAbandoned(name, found, owner); })) {
-    throw IoFailure(error, displayPath,
-                    "remove " + name + ", an unfinished copy left by an interrupted save");
-  }
+  ThrowIfFailed(RunSaveStep(SaveStep::ClearLeftover,
+                            [&] { return system::ClearAbandoned(name, found, owner); }),
+                displayPath, "remove " + name + ", an unfinished copy left by an interrupted save");
   return found;
 }
 
@@ -159,6 +137,9 @@ AtTemporaryName ClearLeftover(const std::string& name, const std::string& displa
 // the game's save), or something that is no file.
 void RefuseWhatStaysInTheWay(AtTemporaryName found, std::uint32_t owner, const std::string& name,
                              const std::string& displayPath) {
+  const auto refuse = [&](const std::string& why) {
+    throw Refusal(std::errc::file_exists, displayPath, "cannot be saved, because " + name + why);
+  };
   if (found == AtTemporaryName::OthersFile || found == AtTemporaryName::OthersFileKeptOut) {
     // Never removed by a rescue, whoever runs it: a rescue of theirs may
     // still be writing it. What this user could do is what the folder says.
@@ -170,23 +151,19 @@ void RefuseWhatStaysInTheWay(AtTemporaryName found, std::uint32_t owner, const s
                   user + " to remove it, then try again"
             : "ask " + user +
                   " whether it is still needed, remove it (or let them) if not, then try again";
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name + ", a file of " + user +
-                      ", is in the way (perhaps left by a rescue of theirs, running or "
-                      "interrupted), and a rescue never removes another user's file; " +
-                      advice);
+    refuse(", a file of " + user +
+           ", is in the way (perhaps left by a rescue of theirs, running or interrupted), and a "
+           "rescue never removes another user's file; " +
+           advice);
   }
   if (found == AtTemporaryName::NoUnfinishedCopy) {
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name +
-                      " is in the way, and no save left it unfinished: " + MayHold +
-                      ", so it is kept; " + LookAtIt + ", then try again");
+    refuse(std::string(" is in the way, and no save left it unfinished: ") + MayHold +
+           ", so it is kept; " + LookAtIt + ", then try again");
   }
   if (found == AtTemporaryName::NotAFile) {
-    throw Refusal(std::errc::file_exists, displayPath,
-                  "cannot be saved, because " + name +
-                      " is in the way: a folder, pipe, link or other thing that no save left "
-                      "there; move it away, then try again");
+    refuse(
+        " is in the way: a folder, pipe, link or other thing that no save left there; move it "
+        "away, then try again");
   }
 }
 
@@ -246,12 +223,12 @@ class Temporary {
     throw failure;
   }
 
-  // Removes the temporary of a save that has nothing left to do.
-  void Discard() {
-    if (const std::error_code error = Remove()) {
-      throw IoFailure(error, path_.Given, "remove " + name_ + ", the save's unfinished copy",
-                      "remove it by hand");
-    }
+  // Another rescue that saved these very bytes meanwhile did this save's
+  // work: the temporary goes, the file now there is the one saved.
+  void DoneAlready(LoadRecord& loaded, const system::FileStatus& now) {
+    ThrowIfFailed(Remove(), path_.Given, "remove " + name_ + ", the save's unfinished copy",
+                  "remove it by hand");
+    RememberSavedFile(loaded, now);
   }
 
   // Puts the temporary in place of the pet file, exchanged where the file
@@ -262,14 +239,12 @@ class Temporary {
     system::InterruptsHeld held;
     const std::string& target = path_.File;
     // The pet file never carries the mark of an unfinished copy.
-    std::error_code error = RunSaveStep(SaveStep::UnmarkTemporary,
-                                        [] { return system::UnmarkTemporary(PetFile.Native()); });
-    if (error) {
-      throw IoFailure(error, path_.Given, "give the new pet file the time of its save",
-                      "the pet file is as it was");
-    }
-    error = RunSaveStep(SaveStep::Exchange,
-                        [&] { return system::ExchangeWithTemporary(name_, target); });
+    ThrowIfFailed(RunSaveStep(SaveStep::UnmarkTemporary,
+                              [] { return system::UnmarkTemporary(PetFile.Native()); }),
+                  path_.Given, "give the new pet file the time of its save",
+                  "the pet file is as it was");
+    const std::error_code error = RunSaveStep(
+        SaveStep::Exchange, [&] { return system::ExchangeWithTemporary(name_, target); });
     if (error == std::errc::not_supported) return MoveAsideAndBringIn(loaded, checkIt, told);
     if (error) {
       // A pet file removed since the load is not brought back.
@@ -283,28 +258,37 @@ class Temporary {
     EnterSaveState(SaveState::Exchanged);
     // A program whose open for writing waits on the guard opened the file
     // the name gave it then: that file goes back too.
-    system::FileStatus handedBack;
-    error =
-        RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(name_, handedBack); });
-    if (error || (checkIt && !IsLoadedFile(loaded, handedBack))) {
-      ExchangeBack(loaded);
-      if (error) throw IoFailure(error, path_.Given, "check which file the rescued pet replaced");
-      return Replaced::AnotherFile;
-    }
-    return RemoveOldPet(loaded, checkIt, told, name_);
+    if (!MovedTheFileLoaded(loaded, checkIt, name_)) return Replaced::AnotherFile;
+    return RemoveOldPet(loaded, told, name_);
   }
 
  private:
+  // Whether the file just moved from the pet's name to moved (the
+  // temporary's name, or the aside name) is the file loaded; else it is
+  // put back.
+  bool MovedTheFileLoaded(const LoadRecord& loaded, bool checkIt, const std::string& moved) {
+    system::FileStatus status;
+    const std::error_code error =
+        RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(moved, status); });
+    if (!error && (!checkIt || IsLoadedFile(loaded, status))) return true;
+    if (moved == name_) {
+      ExchangeBack(loaded);
+    } else {
+      PutBack(moved);
+    }
+    ThrowIfFailed(error, path_.Given, "check which file the rescued pet replaced");
+    return false;
+  }
+
   // The end of a replace: the old pet at old removed (its other names, if
   // any, keep it); an open for writing that reached it just as it was
   // replaced now writes to a file without a name.
-  Replaced RemoveOldPet(LoadRecord& loaded, bool checkIt, ToldAfterReplace& told,
-                        const std::string& old) {
+  Replaced RemoveOldPet(LoadRecord& loaded, ToldAfterReplace& told, const std::string& old) {
     const std::error_code error =
         RunSaveStep(SaveStep::RemoveReplaced, [&] { return system::RemoveFile(old); });
     EnterSaveState(SaveState::InPlace);
     TellIfNotRemoved(told, error, old, "the pet file as it was before");
-    if (checkIt && OpenedForWritingSinceLoad(loaded)) {
+    if (OpenedForWritingSinceLoad(loaded)) {
       told.Parts.push_back(OpenedForWritingAsReplaced(path_.Given));
     }
     ReleaseLoadedFile(loaded);
@@ -327,18 +311,12 @@ class Temporary {
     const std::string& given = path_.Given;
     std::error_code error =
         RunSaveStep(SaveStep::MoveAside, [&] { return system::MoveToFreeName(path_.File, aside); });
-    if (error == std::errc::not_supported) return RenameOver(loaded, checkIt);
+    if (error == std::errc::not_supported) return RenameOver(loaded);
     if (error == std::errc::no_such_file_or_directory) throw ChangedMeanwhile(given);
     if (error == std::errc::file_exists) throw LeftAsideByAnotherRescue(given, aside);
     if (error) throw IoFailure(error, given, "move the pet file aside");
     EnterSaveState(SaveState::MovedAside);
-    system::FileStatus moved;
-    error = RunSaveStep(SaveStep::CheckReplaced, [&] { return system::Examine(aside, moved); });
-    if (error || (checkIt && !IsLoadedFile(loaded, moved))) {
-      PutBack(aside);
-      if (error) throw IoFailure(error, given, "check which file the rescued pet replaced");
-      return Replaced::AnotherFile;
-    }
+    if (!MovedTheFileLoaded(loaded, checkIt, aside)) return Replaced::AnotherFile;
     bool temporaryStays = false;
     error = RunSaveStep(SaveStep::BringIn, [&] {
       return system::MoveWithoutReplacing(name_, path_.File, temporaryStays);
@@ -361,9 +339,7 @@ class Temporary {
       error = RunSaveStep(SaveStep::DropTemporaryName, [&] { return system::RemoveFile(name_); });
       TellIfNotRemoved(told, error, name_, "a copy of the rescued pet");
     }
-    if (!checkIt || !OpenedForWritingSinceLoad(loaded)) {
-      return RemoveOldPet(loaded, checkIt, told, aside);
-    }
+    if (!OpenedForWritingSinceLoad(loaded)) return RemoveOldPet(loaded, told, aside);
     // Its open found the old pet: what it writes lands at the aside name.
     told.Parts.push_back(WroteAsThePetWasReplaced(given, aside));
     ReleaseLoadedFile(loaded);
@@ -389,8 +365,8 @@ class Temporary {
   // Windows: a rename over the pet file. A pet the load still guards is
   // checked just before; a save by the game between the check and the
   // rename is not seen.
-  Replaced RenameOver(const LoadRecord& loaded, bool checkIt) {
-    if (checkIt && loaded.Guarded) {
+  Replaced RenameOver(const LoadRecord& loaded) {
+    if (loaded.Guarded) {
       system::FileStatus now;
       const std::error_code error =
           RunSaveStep(SaveStep::CheckUnchanged, [&] { return system::Examine(path_.File, now); });
@@ -483,7 +459,7 @@ PetFileError OtherNamesKeepTheOldPet(const std::string& path, std::uint32_t link
 
 // The save of PetImage over loaded's pet file. checkIt: the record is of
 // the file loaded, whose changes since are looked for; else it is of a
-// file examined just now, which is replaced as it is.
+// file examined just now (and unguarded), which is replaced as it is.
 void Save(LoadRecord& loaded, bool checkIt) {
   ReleaseLoadedFileAtEnd release{loaded};
   const PetPath& path = loaded.Path;
@@ -494,10 +470,8 @@ void Save(LoadRecord& loaded, bool checkIt) {
   // new file is the saver's own.
   const std::uint32_t saver = EffectiveUser(loaded.Batch);
   system::Metadata metadata;
-  if (const std::error_code error =
-          system::ReadMetadata(path.File, loaded.Status.Rights, saver, metadata)) {
-    throw IoFailure(error, given, "read the pet file's permissions");
-  }
+  ThrowIfFailed(system::ReadMetadata(path.File, loaded.Status.Rights, saver, metadata), given,
+                "read the pet file's permissions");
 
   // Created: a held temporary beside the pet, a leftover of a killed save
   // cleared first ("no litter"; a second save at the same moment is told
@@ -506,12 +480,6 @@ void Save(LoadRecord& loaded, bool checkIt) {
   const std::uint32_t links = loaded.Status.Links;
   system::FileStatus written;
   ToldAfterReplace told;
-  // Another rescue that saved these very bytes meanwhile did this save's
-  // work.
-  const auto doneAlready = [&](const system::FileStatus& now) {
-    temporary.Discard();
-    RememberSavedFile(loaded, now);
-  };
   try {
     // Written, then OnDisk: every byte, then the pet's permissions (a write
     // clears the set-id bits), then all of it on disk before anything
@@ -531,7 +499,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
     system::FileStatus now;
     if (checkIt && (!loaded.Guarded || !system::ReplacesFilesHeldOpen) &&
         CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
-      return doneAlready(now);
+      return temporary.DoneAlready(loaded, now);
     }
     EnterSaveState(SaveState::Checked);
 
@@ -542,7 +510,7 @@ void Save(LoadRecord& loaded, bool checkIt) {
       // Saved over meanwhile: the game's save stays, unless it is this very
       // pet (another rescue's).
       if (CheckUnchangedSinceLoad(loaded, now) == PetOnDisk::AlreadySaved) {
-        return doneAlready(now);
+        return temporary.DoneAlready(loaded, now);
       }
       throw ChangedMeanwhile(given);
     }
@@ -567,6 +535,39 @@ void Save(LoadRecord& loaded, bool checkIt) {
           FlushFolderOfReplaced(loaded.Batch, given, path.Folder, std::move(told))) {
     throw FailedAfterReplace(*failure);
   }
+}
+
+// The end of a rescue that saves nothing, which lets go of the pet: what is
+// at the temporary's name looked at (DryRun) or cleared (Abandoned), then
+// what a save cut short left at the aside name named, as the save would.
+void EndWithoutSaving(const LoadedPet& loaded, system::Clearing how) {
+  LoadRecord& record = RecordOf(loaded);
+  ReleaseLoadedFile(record);
+  const PetPath& path = record.Path;
+  const std::string name = TemporaryNameFor(path.File);
+  std::uint32_t owner = 0;
+  if (how == system::Clearing::DryRun) {
+    AtTemporaryName found = AtTemporaryName::Nothing;
+    ThrowIfFailed(system::ClearAbandoned(name, found, owner, how), path.Given,
+                  "look at " + name + ", where the save writes the pet");
+    // A killed save's leftover, which a save clears, and a running save's,
+    // which ends, are no refusal; what a save may not clear is.
+    RefuseWhatStaysInTheWay(found, owner, name, path.Given);
+  } else if (ClearLeftover(name, path.Given, owner) == AtTemporaryName::NoUnfinishedCopy) {
+    // Another user's file there is theirs to remove; this user's is kept.
+    throw Refusal(std::errc::file_exists, path.Given,
+                  "the pet file was left as it was, but " + name +
+                      " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
+                      LookAtIt);
+  }
+  const std::string aside = AsideNameFor(path.File);
+  system::FileStatus there;
+  const std::error_code error = system::Examine(aside, there);
+  if (error == std::errc::no_such_file_or_directory) return;
+  if (error && error != std::errc::too_many_symbolic_link_levels) {
+    throw IoFailure(error, path.Given, "look at " + aside + ", where the save moves the pet aside");
+  }
+  throw LeftAsideByAnotherRescue(path.Given, aside);
 }
 
 }  // namespace
@@ -597,18 +598,7 @@ bool PutBackPetMovedAside(const std::string& path) {
 }
 
 void CheckSaveCanStart(const LoadedPet& loaded) {
-  const PetPath& path = EndWithoutSaving(loaded);
-  const std::string name = TemporaryNameFor(path.File);
-  AtTemporaryName found = AtTemporaryName::Nothing;
-  std::uint32_t owner = 0;
-  if (const std::error_code error =
-          system::ClearAbandoned(name, found, owner, system::Clearing::DryRun)) {
-    throw IoFailure(error, path.Given, "look at " + name + ", where the save writes the pet");
-  }
-  // A killed save's leftover, which a save clears, and a running save's,
-  // which ends, are no refusal; what a save may not clear is.
-  RefuseWhatStaysInTheWay(found, owner, name, path.Given);
-  RefuseWhatIsLeftAside(path);
+  EndWithoutSaving(loaded, system::Clearing::DryRun);
 }
 
 void ReleaseLoadedPet(const LoadedPet& loaded) {
@@ -618,18 +608,9 @@ void ReleaseLoadedPet(const LoadedPet& loaded) {
 }
 
 void ClearAbandonedTemporary(const LoadedPet& loaded) {
-  const PetPath& path = EndWithoutSaving(loaded);
-  // Another user's file at the name is theirs to remove; a file of this
-  // user's that no save left unfinished is kept and named.
-  std::uint32_t owner = 0;
-  const std::string name = TemporaryNameFor(path.File);
-  if (ClearLeftover(name, path.Given, owner) == AtTemporaryName::NoUnfinishedCopy) {
-    throw Refusal(std::errc::file_exists, path.Given,
-                  "the pet file was left as it was, but " + name +
-                      " beside it was kept, as no save left it unfinished: " + MayHold + "; " +
-                      LookAtIt);
-  }
-  RefuseWhatIsLeftAside(path);
+  EndWithoutSaving(loaded, system::Clearing::Abandoned);
 }
+
+void RemoveTemporaryOnInterrupt() { system::RemoveTemporaryOnInterrupt(); }
 
 }  // namespace pet
