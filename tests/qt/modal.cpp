@@ -30,7 +30,9 @@ bool AnswerModal(const std::function<void()>& opens, const std::function<void(QW
     }
   });
   poll.start();
-  watchdog.start(5000);
+  // Long enough for a sanitizer build on a busy machine: a slow answer is
+  // no hang.
+  watchdog.start(30000);
   opens();
   return answered && watchdog.isActive();
 }
