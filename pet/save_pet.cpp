@@ -82,7 +82,6 @@
 #include "pet/file_handle.h"
 #include "pet/file_path.h"
 #include "pet/folder_batch_steps.h"
-#include "pet/interrupt_cleanup.h"
 #include "pet/loaded_file.h"
 #include "pet/other_writers.h"
 #include "pet/pet_error.h"
@@ -610,7 +609,5 @@ void ReleaseLoadedPet(const LoadedPet& loaded) {
 void ClearAbandonedTemporary(const LoadedPet& loaded) {
   EndWithoutSaving(loaded, system::Clearing::Abandoned);
 }
-
-void RemoveTemporaryOnInterrupt() { system::RemoveTemporaryOnInterrupt(); }
 
 }  // namespace pet
