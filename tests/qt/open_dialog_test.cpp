@@ -359,11 +359,16 @@ TEST_P(PickOnly, DeletesRenamesAndMakesNothing) {
       return;
     }
     view->setCurrentIndex(rex);
+    // Keys go to the view itself: a loaded machine may not have made the
+    // dialog the active window yet, so nothing need hold the focus.
     QTest::keyClick(view, Qt::Key_F2);
-    QWidget* editing = QApplication::focusWidget();
-    ASSERT_NE(editing, nullptr);
-    QTest::keyClicks(editing, QStringLiteral("Renamed.pet"));
-    QTest::keyClick(editing, Qt::Key_Return);
+    if (auto* editor = view->viewport()->findChild<QLineEdit*>(); editor && editor->isVisible()) {
+      // A rename was let in; typing into it shows in the folder's contents.
+      QTest::keyClicks(editor, QStringLiteral("Renamed.pet"));
+      QTest::keyClick(editor, Qt::Key_Return);
+      view->setCurrentIndex(findRex());
+    }
+    QTest::keyClick(view, Qt::Key_Return);
   });
   yes.stop();
   EXPECT_EQ(Contents(), before);
