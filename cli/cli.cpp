@@ -141,19 +141,23 @@ constexpr char ReportLostBeforeSave[] =
 // The report goes straight to the output, one line each, after the pet's
 // header line when there is one: the header comes with the first line, so
 // only a pet that loaded has one.
+// Each line goes out in one write: a report is a few dozen lines a pet.
 class StreamReport : public pet::ReportSink {
  public:
-  StreamReport(std::ostream& out, std::string header) : out_(out), header_(std::move(header)) {}
+  StreamReport(std::ostream& out, std::string header) : out_(out), text_(std::move(header)) {
+    if (!text_.empty()) text_ += '\n';
+  }
   void Clear() override {}
   void Append(std::string_view line) override {
-    if (!header_.empty()) out_ << header_ << '\n';
-    header_.clear();
-    out_ << line << '\n';
+    text_ += line;
+    text_ += '\n';
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
   }
 
  private:
   std::ostream& out_;
-  std::string header_;
+  std::string text_;  // the header, until the first line
 };
 
 // The path from the command line stands in for the one chosen in a dialog.

@@ -33,7 +33,7 @@ void GetPetBack(RescueServices& services) {
   }
   services.Report.Append("old info");
   pet::ShowStats(services.Report);
-  const pet::RescueResult rescue = pet::RedistributeNeglect();
+  const pet::RescueResult rescue = pet::RedistributeNeglectOfLoadedPet();
   if (!rescue.Changed()) {
     // Nothing to write, but a copy a killed save left is still cleared; a
     // dry run only lets go of the pet.

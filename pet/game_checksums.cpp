@@ -231,6 +231,8 @@ void CheckLoadedLayout(const std::string& path) {
   RefuseStatsPastTheirByte(path, LoadedLayout);
 }
 
+const GameChecksums& LoadedChecksums() { return LoadedLayout; }
+
 std::string UncheckedChecksumsNote() { return UncheckedChecksumsNote(LoadedLayout); }
 
 std::string UncheckedChecksumsNote(const GameChecksums& sums) {

@@ -103,6 +103,8 @@ void WriteGameChecksums(std::uint8_t* data, std::uint16_t payloadSum);
 // byte of the table: the game keeps each stat in four bytes, little-endian,
 // of which the table's is the lowest. Throws PetFileError.
 void CheckLoadedLayout(const std::string& path);
+// What CheckLoadedLayout's walk found in the pet last loaded.
+const GameChecksums& LoadedChecksums();
 
 // The note on a layout that the walk did not recognise, naming what is not
 // as the game writes it; empty for a recognised one. UncheckedChecksumsNote()

@@ -83,13 +83,11 @@ bool MovesAcrossAMarker(const StatBytes& before) {
   return across;
 }
 
-}  // namespace
-
-RescueResult RedistributeNeglect() {
+// RedistributeNeglect of a pet with neglect, given sums, the walk of
+// PetImage as it is now.
+RescueResult Redistribute(const GameChecksums& sums) {
   std::uint8_t& neglect = PetImage.Data[StatTable[Neglect].Offset];
   const int had = neglect;
-  if (had == 0) return {RescueOutcome::NoNeglect, 0, 0};
-  const GameChecksums sums = CountGameChecksums(PetImage.Data, PetImage.Size);
   const StatBytes before = TakeStats();
   const int left = PourIntoTargets(had);
 
@@ -115,6 +113,18 @@ RescueResult RedistributeNeglect() {
   }
   WriteGameChecksums(PetImage.Data, after.PayloadSum);
   return {RescueOutcome::Cleared, had, 0};
+}
+
+}  // namespace
+
+RescueResult RedistributeNeglect() {
+  if (PetImage.Data[StatTable[Neglect].Offset] == 0) return {RescueOutcome::NoNeglect, 0, 0};
+  return Redistribute(CountGameChecksums(PetImage.Data, PetImage.Size));
+}
+
+RescueResult RedistributeNeglectOfLoadedPet() {
+  if (PetImage.Data[StatTable[Neglect].Offset] == 0) return {RescueOutcome::NoNeglect, 0, 0};
+  return Redistribute(LoadedChecksums());
 }
 
 }  // namespace pet

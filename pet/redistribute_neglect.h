@@ -12,5 +12,8 @@ namespace pet {
 // stats would make or break one of the markers the checksums depend on, or,
 // where the layout is not the game's, would lie in or across any marker.
 RescueResult RedistributeNeglect();
+// The same for the pet just loaded and not changed since, whose layout the
+// load found already: spares walking the pet a second time.
+RescueResult RedistributeNeglectOfLoadedPet();
 
 }  // namespace pet

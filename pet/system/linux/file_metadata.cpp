@@ -401,6 +401,10 @@ std::string UserName(std::uint32_t id) {
 
 std::error_code CopyAccessList(NativeFile file, const Metadata& pet, CopyOutcome& outcome) {
   const int descriptor = Descriptor(file);
+  // The pet's own owner and group, and no list (most pets): nothing to hand over.
+  if (pet.AccessList.empty() && outcome.OwnerKept && outcome.GroupKept) {
+    return RemoveInheritedAccessList(descriptor, outcome);
+  }
   List list = ListOf(pet);
   if (!list) return LastError();
   const AccessListClasses classes = ClassesOf(list.get());
