@@ -2,8 +2,11 @@
 // inputs it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "pet/file_handle.h"
 #include "pet/pet_error.h"
@@ -88,6 +91,38 @@ TEST(Rescue, ClearsTheNeglectOfAFullPetTheGameChecksAndRewritesItsChecksums) {
   Bytes written;
   RescueOnDisk(full, "Full.pet", written);
   EXPECT_EQ(written, rescued);
+}
+
+// The command's rescue takes the checksums' walk its load made instead of
+// walking the pet again: it must come to the bytes RedistributeNeglect
+// does, whichever kind of pet was loaded before.
+TEST(Rescue, OfTheLoadedPetComesToTheBytesOfRedistributeNeglect) {
+  constexpr StatValues FullTargets{100, 100, 50, 3, 50, 0, 100, 80, 12};
+  Bytes markerBetweenTheStats = MakePet(4000, Runaway);
+  const std::string_view pictureMarker("PFMAGICPETZIII\0", 15);
+  std::copy(pictureMarker.begin(), pictureMarker.end(), markerBetweenTheStats.begin() + 3308);
+  const std::pair<const char*, Bytes> pets[] = {
+      {"game.pet", MakeGamePet(4000, FullTargets)},
+      {"unknown.pet", MakePet(4000, FullTargets)},
+      {"marker.pet", markerBetweenTheStats},
+  };
+  TempDir dir;
+  for (const auto& [name, pet] : pets) WriteFile(dir.File(name), pet);
+  for (const auto& [firstName, first] : pets) {
+    for (const auto& [name, pet] : pets) {
+      SCOPED_TRACE(std::string(name) + ", loaded after " + firstName);
+      pet::LoadPet(dir.File(firstName));
+      pet::LoadPet(dir.File(name));
+      const pet::RescueResult loaded = pet::RedistributeNeglectOfLoadedPet();
+      const Bytes rescued(pet::PetImage.Data, pet::PetImage.Data + pet::PetImage.Size);
+
+      std::memcpy(pet::PetImage.Data, pet.data(), pet.size());
+      const pet::RescueResult walked = pet::RedistributeNeglect();
+      EXPECT_EQ(loaded.Outcome, walked.Outcome);
+      EXPECT_EQ(loaded.Left, walked.Left);
+      EXPECT_TRUE(ImageHolds(rescued));
+    }
+  }
 }
 
 // A pet the game refuses for its checksums is refused whatever it is loaded
