@@ -69,11 +69,15 @@ openbox >/dev/null 2>&1 &
 started+=($!)
 
 say "Making the Wine prefixes"
-# The 64-bit one is made on the screen with its server kept running (-p),
-# so that its desktop process is up before the tests' windows race to
-# start it.
-mkdir -p "$work/prefix64"
+# Each is made with its server kept running (-p): the 64-bit one's desktop
+# process is then up before the tests' windows race to start it, and no
+# test waits for a server to start again (the 32-bit one runs emulated
+# where the machine has no 32-bit support, seconds a start). Their
+# services are started by wineboot, so that none holds on to a test's
+# output.
+mkdir -p "$work/prefix64" "$work/prefix32"
 WINEPREFIX=$work/prefix64 wineserver -p
+WINEPREFIX=$work/prefix32 wineserver -p
 WINEPREFIX=$work/prefix64 "$wine64" wineboot -i >/dev/null 2>&1 &
 boot64=$!
 WINEARCH=win32 WINEPREFIX=$work/prefix32 "$wine32" wineboot -i >/dev/null 2>&1 &
