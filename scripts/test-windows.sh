@@ -77,7 +77,8 @@ say "Making the Wine prefixes"
 # output.
 mkdir -p "$work/prefix64" "$work/prefix32"
 WINEPREFIX=$work/prefix64 wineserver -p
-WINEPREFIX=$work/prefix32 wineserver -p
+# A server started on an empty prefix makes it of its own arch unless told.
+WINEARCH=win32 WINEPREFIX=$work/prefix32 wineserver -p
 WINEPREFIX=$work/prefix64 "$wine64" wineboot -i >/dev/null 2>&1 &
 boot64=$!
 WINEARCH=win32 WINEPREFIX=$work/prefix32 "$wine32" wineboot -i >/dev/null 2>&1 &
