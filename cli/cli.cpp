@@ -138,10 +138,9 @@ constexpr char ReportLostAfterSave[] = "write the report to standard output";
 constexpr char ReportLostBeforeSave[] =
     "write the report to standard output, so the pet file was left as it was";
 
-// The report goes straight to the output, one line each, after the pet's
-// header line when there is one: the header comes with the first line, so
-// only a pet that loaded has one.
-// Each line goes out in one write: a report is a few dozen lines a pet.
+// The report goes straight to the output, each line in one write, after
+// the pet's header line when there is one: the header comes with the first
+// line, so only a pet that loaded has one.
 class StreamReport : public pet::ReportSink {
  public:
   StreamReport(std::ostream& out, std::string header) : out_(out), text_(std::move(header)) {
